@@ -1,0 +1,90 @@
+// velmora-cli: the cube root of a decimal number, digit by digit, for scripts
+// and measurement. Prints the result exactly as the window shows it.
+#include <CLI/CLI.hpp>
+
+#include <atomic>
+#include <csignal>
+#include <cstdint>
+#include <cstdio>
+#include <iostream>
+#include <iterator>
+#include <limits>
+#include <string>
+
+#include "cli/progress_line.h"
+#include "engine/extraction.h"
+
+namespace {
+
+constexpr int kExitRefused = 1;
+constexpr int kExitUsage = 2;
+constexpr int kExitInterrupted = 130;
+
+std::atomic<bool> interrupted{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+extern "C" void onInterrupt(int) { interrupted.store(true, std::memory_order_relaxed); }
+
+std::string readStandardInput() {
+  std::string text{std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>()};
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  return text;
+}
+
+void write(const std::string& text) { std::fwrite(text.data(), 1, text.size(), stdout); }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App app{"Cube root of a non-negative decimal number, digit by digit, truncated.",
+               "velmora-cli"};
+  std::int64_t precision = 10;
+  bool showState = false;
+  std::string radicand;
+  app.add_option("-p,--precision", precision, "Digits after the comma (default 10)")
+      ->check(CLI::Range(std::int64_t{0}, std::int64_t{std::numeric_limits<std::int32_t>::max()}));
+  app.add_flag("--state", showState,
+               "Print the root state: result, root digits, remainder, fraction digits");
+  app.add_option("radicand", radicand, "The radicand; read from standard input when not given");
+  app.set_version_flag("--version", std::string("velmora-cli ") + VELMORA_VERSION);
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::CallForVersion& e) {
+    return app.exit(e);
+  } catch (const CLI::ParseError& e) {
+    std::cerr << "velmora-cli: " << e.what() << '\n' << app.help();
+    return kExitUsage;
+  }
+  if (app.count("radicand") == 0) radicand = readStandardInput();
+
+  std::signal(SIGINT, onInterrupt);
+  velmora::engine::RunResult result;
+  {
+    velmora::cli::ProgressLine line(stderr);
+    velmora::engine::RunControl control;
+    control.cancel = &interrupted;
+    control.progress = [&line](std::uint64_t done, std::uint64_t total) { line.update(done, total); };
+    result = velmora::engine::extract(radicand, static_cast<std::int32_t>(precision), control);
+  }
+
+  switch (result.status) {
+    case velmora::engine::RunResult::Status::Cancelled:
+      std::fputs("velmora-cli: interrupted\n", stderr);
+      return kExitInterrupted;
+    case velmora::engine::RunResult::Status::Failed:
+      std::fprintf(stderr, "velmora-cli: %s\n", result.error.c_str());
+      return kExitRefused;
+    case velmora::engine::RunResult::Status::Done:
+      break;
+  }
+  const auto& state = result.state;
+  if (showState) {
+    write("result " + state.display + "\nroot " + state.rootDigits + "\nremainder " +
+          state.remainder + "\nfraction-digits " + std::to_string(state.fractionDigits) + "\n");
+  } else {
+    write(state.display + "\n");
+  }
+  return 0;
+}

@@ -1,0 +1,20 @@
+#include "engine/leading_group.h"
+
+#include <cmath>
+#include <cstdint>
+
+namespace velmora::engine {
+
+void korench1(std::int32_t f, std::int32_t& cube, std::string& d1, std::string& d3,
+              std::string& d) {
+  // The square root is never below the cube root for f >= 1, so the search
+  // only steps down: at most 900 steps, from 999 to 99 for f = 999999.
+  std::int64_t root = static_cast<std::int64_t>(std::sqrt(static_cast<double>(f)));
+  while (root * root * root > f) --root;
+  d = std::to_string(root);
+  d1 = std::to_string(300 * root * root);
+  d3 = std::to_string(30 * root);
+  cube = static_cast<std::int32_t>(root * root * root);
+}
+
+}  // namespace velmora::engine

@@ -1,0 +1,54 @@
+// The digit-by-digit cube root, one root digit per triple of radicand digits.
+//
+// With d the root digits so far, f1 their remainder, d1 = 300 d^2, d3 = 30 d,
+// each triple c brings one digit t:
+//   f2  = 1000 f1 + c
+//   t   = the largest digit with f2 - t d1 - t^2 d3 - t^3 >= 0
+//   f1 := f2 - t d1 - t^2 d3 - t^3
+//   d1 := 100 d1 + 200 t d3 + 300 t^2      (= 300 (10d + t)^2)
+//   d3 := 10 d3 + 30 t                     (= 30 (10d + t))
+// The factors follow from those of the digit before, so a digit costs a few
+// linear passes instead of a fresh square of all root digits.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "arith/limbs.h"
+
+namespace velmora::engine {
+
+class RootKernel {
+ public:
+  // Starts from root digits with their remainder and step factors, all given
+  // as digit strings (leading zeros taken by value).
+  RootKernel(std::string rootDigits, std::string_view remainder, std::string_view d1,
+             std::string_view d3);
+
+  // Starts from stored root digits and remainder; the step factors are formed
+  // by umnogenie30.
+  static RootKernel continuing(std::string rootDigits, std::string_view remainder);
+
+  // Brings down the triple (0..999) and returns the next root digit, which is
+  // also appended to the root digits.
+  int step(std::uint32_t triple);
+
+  const std::string& rootDigits() const { return root_; }
+  std::string takeRootDigits() { return std::move(root_); }
+  // The remainder in canonical form.
+  std::string remainder() const;
+
+ private:
+  int estimateDigit(std::uint32_t triple) const;
+  bool tryDigit(int t, std::uint32_t triple);
+  void ensureHeadroom();
+
+  std::string root_;
+  // f1, d1 and d3 share one length, and their top limbs stay zero, so every
+  // pass runs over the same limbs with no bounds to test.
+  arith::Limbs rem_, d1_, d3_;
+  arith::Limbs nextRem_, nextD1_, nextD3_;
+};
+
+}  // namespace velmora::engine
