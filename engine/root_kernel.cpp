@@ -2,22 +2,73 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cmath>
 #include <utility>
 
 #include "arith/digits.h"
+#include "arith/limbs.h"
 
 namespace velmora::engine {
+namespace {
 
-using arith::kLimbBase;
-using arith::Limbs;
+constexpr double kBase = arith::kLimbBase;
+constexpr double kInverseBase = 1.0 / kBase;
+// x + kRound - kRound rounds x to an integer (|x| < 2^51).
+constexpr double kRound = 6755399441055744.0;
+
+std::vector<double> toBalanced(std::string_view digits) {
+  const arith::Limbs limbs = arith::toLimbs(digits);
+  return std::vector<double>(limbs.begin(), limbs.end());
+}
+
+// The pass is compiled for wide vector units as well, picked at load time.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define VELMORA_VECTOR_CLONES __attribute__((target_clones("avx512f", "avx2", "default")))
+#else
+#define VELMORA_VECTOR_CLONES
+#endif
+
+// round(s / 10^9) and s - round(s / 10^9) 10^9, both exact.
+inline double carryOf(double s) { return (s * kInverseBase + kRound) - kRound; }
+
+// The three step updates, limb by limb:
+//   f1' := 1000 f1 - t d1 - t^2 d3
+//   d1' := 100 d1 + 200 t d3
+//   d3' := 10 d3
+// Each limb's sum s_i keeps s_i - q_i 10^9, with q_i = round(s_i / 10^9), and
+// takes q_(i-1) from the limb below, worked out again from that limb's inputs
+// rather than waited for: no limb depends on another's result. The caller adds
+// the terms that touch only the lowest limb. The two top limbs of the inputs
+// are zero, so nothing carries out.
+VELMORA_VECTOR_CLONES
+void stepPass(std::size_t n, double t, const double* __restrict rem,
+              const double* __restrict d1, const double* __restrict d3,
+              double* __restrict outRem, double* __restrict outD1, double* __restrict outD3) {
+  const double t2 = t * t;
+  const double t200 = 200 * t;
+  const auto sumRem = [=](std::size_t i) { return 1000 * rem[i] - t * d1[i] - t2 * d3[i]; };
+  const auto sumD1 = [=](std::size_t i) { return 100 * d1[i] + t200 * d3[i]; };
+  const auto sumD3 = [=](std::size_t i) { return 10 * d3[i]; };
+  const auto lowPart = [](double s) { return s - carryOf(s) * kBase; };
+  outRem[0] = lowPart(sumRem(0));
+  outD1[0] = lowPart(sumD1(0));
+  outD3[0] = lowPart(sumD3(0));
+  for (std::size_t i = 1; i < n; ++i) {
+    outRem[i] = lowPart(sumRem(i)) + carryOf(sumRem(i - 1));
+    outD1[i] = lowPart(sumD1(i)) + carryOf(sumD1(i - 1));
+    outD3[i] = lowPart(sumD3(i)) + carryOf(sumD3(i - 1));
+  }
+}
+
+}  // namespace
 
 RootKernel::RootKernel(std::string rootDigits, std::string_view remainder, std::string_view d1,
                        std::string_view d3)
     : root_(std::move(rootDigits)),
-      rem_(arith::toLimbs(remainder)),
-      d1_(arith::toLimbs(d1)),
-      d3_(arith::toLimbs(d3)) {
-  const std::size_t length = std::max({rem_.size(), d1_.size(), d3_.size()}) + 1;
+      rem_(toBalanced(remainder)),
+      d1_(toBalanced(d1)),
+      d3_(toBalanced(d3)) {
+  const std::size_t length = std::max({rem_.size(), d1_.size(), d3_.size()}) + 2;
   rem_.resize(length);
   d1_.resize(length);
   d3_.resize(length);
@@ -31,16 +82,26 @@ RootKernel RootKernel::continuing(std::string rootDigits, std::string_view remai
 }
 
 std::string RootKernel::remainder() const {
-  Limbs value = rem_;
-  arith::trim(value);
-  return arith::toDigits(value);
+  // Settle the balanced limbs into 0..10^9-1, carrying upwards.
+  arith::Limbs limbs(rem_.size());
+  std::int64_t carry = 0;
+  for (std::size_t i = 0; i < rem_.size(); ++i) {
+    const std::int64_t v = static_cast<std::int64_t>(rem_[i]) + carry;
+    std::int64_t q = v / arith::kLimbBase;
+    if (v % arith::kLimbBase < 0) --q;
+    limbs[i] = static_cast<std::uint32_t>(v - q * arith::kLimbBase);
+    carry = q;
+  }
+  assert(carry == 0);
+  arith::trim(limbs);
+  return arith::toDigits(limbs);
 }
 
 void RootKernel::ensureHeadroom() {
-  // With the top limbs zero, f2 = 1000 f1 + c and the next d1 and d3 fit in
-  // the same length.
-  const std::size_t top = rem_.size() - 1;
-  if (rem_[top] != 0 || d1_[top] != 0 || d3_[top] != 0) {
+  // With the two top limbs zero, a pass neither carries out of the vectors
+  // nor loses a limb: the top one comes out zero again.
+  const std::size_t second = rem_.size() - 2;
+  if (rem_[second] != 0 || d1_[second] != 0 || d3_[second] != 0) {
     rem_.push_back(0);
     d1_.push_back(0);
     d3_.push_back(0);
@@ -48,19 +109,19 @@ void RootKernel::ensureHeadroom() {
 }
 
 int RootKernel::estimateDigit(std::uint32_t triple) const {
-  // The leading limbs of f2, d1 and d3 at one scale. Cut-off lower limbs move
-  // f2 - g(t) by less than 1100 units of that scale, and rounding by far less
+  // The leading limbs of f2, d1 and d3 at one scale. The limbs cut off move
+  // f2 - g(t) by less than 600 units of that scale, and rounding by far less
   // than the relative slack, so a candidate judged invalid here is invalid;
-  // the one returned may still be one too high, which the exact pass catches.
+  // the one returned may still be too high, which the exact pass catches.
   const std::size_t length = rem_.size();
-  const std::size_t low = length > 4 ? length - 4 : 0;
+  const std::size_t low = length > 5 ? length - 5 : 0;
   long double f = 0;
   long double a = 0;
   long double b = 0;
   for (std::size_t i = length; i-- > low;) {
-    f = f * kLimbBase + rem_[i];
-    a = a * kLimbBase + d1_[i];
-    b = b * kLimbBase + d3_[i];
+    f = f * kBase + rem_[i];
+    a = a * kBase + d1_[i];
+    b = b * kBase + d3_[i];
   }
   f *= 1000;
   const bool exact = low == 0;
@@ -68,53 +129,29 @@ int RootKernel::estimateDigit(std::uint32_t triple) const {
   const long double cutOff = exact ? 0.0L : 1e4L;
   for (int t = 9; t > 0; --t) {
     const long double g = t * a + t * t * b + (exact ? t * t * t : 0);
-    if (f - g >= -(cutOff + 1e-15L * (f + g))) return t;
+    if (f - g >= -(cutOff + 1e-15L * (std::abs(f) + std::abs(g)))) return t;
   }
   return 0;
 }
 
 bool RootKernel::tryDigit(int t, std::uint32_t triple) {
-  // One pass from the lowest limb up, three independent carry chains:
-  //   f1' := 1000 f1 + c - t d1 - t^2 d3 - t^3    (false when negative)
-  //   d1' := 100 d1 + 200 t d3 + 300 t^2
-  //   d3' := 10 d3 + 30 t
-  // The remainder's running sum lies in (-91 B, 1001 B); a bias of 100 B keeps
-  // its division unsigned.
-  constexpr std::int64_t kBias = 100LL * kLimbBase;
   const std::size_t length = rem_.size();
   nextRem_.resize(length);
   nextD1_.resize(length);
   nextD3_.resize(length);
-  const std::int64_t t1 = t;
-  const std::int64_t t2 = t1 * t1;
-  const std::uint64_t twoHundredT = 200ULL * static_cast<std::uint64_t>(t);
-  std::int64_t carry = static_cast<std::int64_t>(triple) - t2 * t1;
-  std::uint64_t carry1 = 300ULL * static_cast<std::uint64_t>(t2);
-  std::uint64_t carry3 = 30ULL * static_cast<std::uint64_t>(t);
-  const std::uint32_t* rem = rem_.data();
-  const std::uint32_t* d1 = d1_.data();
-  const std::uint32_t* d3 = d3_.data();
-  std::uint32_t* outRem = nextRem_.data();
-  std::uint32_t* outD1 = nextD1_.data();
-  std::uint32_t* outD3 = nextD3_.data();
-  for (std::size_t i = 0; i < length; ++i) {
-    const std::int64_t s = 1000 * static_cast<std::int64_t>(rem[i]) + carry -
-                           t1 * static_cast<std::int64_t>(d1[i]) -
-                           t2 * static_cast<std::int64_t>(d3[i]);
-    const std::uint64_t u = static_cast<std::uint64_t>(s + kBias);
-    outRem[i] = static_cast<std::uint32_t>(u % kLimbBase);
-    carry = static_cast<std::int64_t>(u / kLimbBase) - 100;
+  const double ft = t;
+  const double ft2 = ft * ft;
+  stepPass(length, ft, rem_.data(), d1_.data(), d3_.data(), nextRem_.data(), nextD1_.data(),
+           nextD3_.data());
+  nextRem_[0] += static_cast<double>(triple) - ft2 * ft;
+  nextD1_[0] += 300 * ft2;
+  nextD3_[0] += 30 * ft;
 
-    const std::uint64_t s1 = 100ULL * d1[i] + twoHundredT * d3[i] + carry1;
-    outD1[i] = static_cast<std::uint32_t>(s1 % kLimbBase);
-    carry1 = s1 / kLimbBase;
-
-    const std::uint64_t s3 = 10ULL * d3[i] + carry3;
-    outD3[i] = static_cast<std::uint32_t>(s3 % kLimbBase);
-    carry3 = s3 / kLimbBase;
-  }
-  assert(carry1 == 0 && carry3 == 0);
-  return carry == 0;
+  // A balanced number has the sign of its highest limb that is not zero: the
+  // limbs below it add up to less than 0.51 of one unit of that limb.
+  std::size_t top = length;
+  while (top > 0 && nextRem_[top - 1] == 0) --top;
+  return top == 0 || nextRem_[top - 1] > 0;
 }
 
 int RootKernel::step(std::uint32_t triple) {

@@ -7,15 +7,22 @@
 //   f1 := f2 - t d1 - t^2 d3 - t^3
 //   d1 := 100 d1 + 200 t d3 + 300 t^2      (= 300 (10d + t)^2)
 //   d3 := 10 d3 + 30 t                     (= 30 (10d + t))
-// The factors follow from those of the digit before, so a digit costs a few
-// linear passes instead of a fresh square of all root digits.
+// The factors follow from those of the digit before, so a digit costs one
+// linear pass instead of a fresh square of all root digits.
+//
+// Working form: f1, d1 and d3 are held nine decimal digits to a limb, each limb
+// an integer stored in a double, least significant first. Limbs are balanced
+// and need not be settled: a limb may lie anywhere in about +-(10^9/2 + 1100),
+// and the value is the sum of limb * 10^(9i) all the same. Every product and
+// sum in a pass stays far below 2^53, so each is exact; with no carry to wait
+// for, every limb of a pass is independent of its neighbours and the compiler
+// can run the pass on vector registers.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
-
-#include "arith/limbs.h"
+#include <vector>
 
 namespace velmora::engine {
 
@@ -40,15 +47,17 @@ class RootKernel {
   std::string remainder() const;
 
  private:
+  using Limbs = std::vector<double>;
+
   int estimateDigit(std::uint32_t triple) const;
   bool tryDigit(int t, std::uint32_t triple);
   void ensureHeadroom();
 
   std::string root_;
-  // f1, d1 and d3 share one length, and their top limbs stay zero, so every
-  // pass runs over the same limbs with no bounds to test.
-  arith::Limbs rem_, d1_, d3_;
-  arith::Limbs nextRem_, nextD1_, nextD3_;
+  // f1, d1 and d3 share one length, and their two top limbs stay zero, so a
+  // pass never carries out of the vectors.
+  Limbs rem_, d1_, d3_;
+  Limbs nextRem_, nextD1_, nextD3_;
 };
 
 }  // namespace velmora::engine
