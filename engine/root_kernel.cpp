@@ -28,7 +28,9 @@ std::vector<double> toBalanced(std::string_view digits) {
 #define VELMORA_VECTOR_CLONES
 #endif
 
-// round(s / 10^9) and s - round(s / 10^9) 10^9, both exact.
+// An integer near s / 10^9; s - carryOf(s) 10^9 is then exact. A limb and the
+// limb above each work it out from the same s, so this file is compiled
+// without fused multiply-adds: both must round alike.
 inline double carryOf(double s) { return (s * kInverseBase + kRound) - kRound; }
 
 // The three step updates, limb by limb:
