@@ -8,6 +8,10 @@
 #include "arith/digits.h"
 #include "arith/limbs.h"
 
+#if defined(__FAST_MATH__)
+#error "the root kernel needs exact floating point: build it without -ffast-math"
+#endif
+
 namespace velmora::engine {
 namespace {
 
