@@ -109,16 +109,17 @@ void umnogenie(const std::string& x, const std::string& y, std::string& product)
   // The long multiplication adds its partial products with summa, which never
   // shortens: the product keeps at least lx + ly - 1 digits.
   const std::size_t width = x.size() + y.size() - 1;
-  product = toDigits(multiply(toLimbs(x), toLimbs(y)), width);
+  const Limbs a = toLimbs(x);
+  product = toDigits(&x == &y || x == y ? square(a) : multiply(a, toLimbs(y)), width);
 }
 
 void umnogenie30(const std::string& d, std::string& d1, std::string& d3) {
   // d1 := 300 d^2: the square in umnogenie's width, tripled by two summa calls
   // (which keep that width unless the value outgrows it), then shifted twice.
   const Limbs root = toLimbs(d);
-  Limbs square = multiply(root, root);
-  multiplySmall(square, 3);
-  std::string factor1 = toDigits(square, 2 * d.size() - 1);
+  Limbs rootSquared = square(root);
+  multiplySmall(rootSquared, 3);
+  std::string factor1 = toDigits(rootSquared, 2 * d.size() - 1);
   factor1 += "00";
   // d3 := 30 d, the same way from d's own width.
   Limbs triple = root;

@@ -71,6 +71,65 @@ Limbs multiply(const Limbs& a, const Limbs& b) {
   return w;
 }
 
+namespace {
+
+// Below this many limbs the schoolbook square is faster than halving.
+constexpr std::size_t kKaratsubaThreshold = 40;
+
+// w := w + v * 10^(9 * shift), w long enough for the sum.
+void addShifted(Limbs& w, const Limbs& v, std::size_t shift) {
+  std::uint64_t carry = 0;
+  std::size_t i = 0;
+  for (; i < v.size(); ++i) {
+    const std::uint64_t cur = std::uint64_t{w[shift + i]} + v[i] + carry;
+    w[shift + i] = static_cast<std::uint32_t>(cur % kLimbBase);
+    carry = cur / kLimbBase;
+  }
+  for (std::size_t k = shift + i; carry != 0; ++k) {
+    const std::uint64_t cur = std::uint64_t{w[k]} + carry;
+    w[k] = static_cast<std::uint32_t>(cur % kLimbBase);
+    carry = cur / kLimbBase;
+  }
+}
+
+// w := w - v, w >= v.
+void subtract(Limbs& w, const Limbs& v) {
+  std::int64_t borrow = 0;
+  for (std::size_t i = 0; i < w.size() && (i < v.size() || borrow != 0); ++i) {
+    std::int64_t cur = std::int64_t{w[i]} - (i < v.size() ? v[i] : 0) - borrow;
+    borrow = cur < 0;
+    w[i] = static_cast<std::uint32_t>(cur + (borrow != 0 ? kLimbBase : 0));
+  }
+  assert(borrow == 0);
+  trim(w);
+}
+
+}  // namespace
+
+Limbs square(const Limbs& a) {
+  if (a.size() < kKaratsubaThreshold) return multiply(a, a);
+  // a = a1 B^h + a0:  a^2 = a1^2 B^2h + ((a0 + a1)^2 - a0^2 - a1^2) B^h + a0^2.
+  const std::size_t h = a.size() / 2;
+  Limbs low(a.begin(), a.begin() + static_cast<std::ptrdiff_t>(h));
+  const Limbs high(a.begin() + static_cast<std::ptrdiff_t>(h), a.end());
+  trim(low);
+  const Limbs low2 = square(low);
+  const Limbs high2 = square(high);
+  Limbs sum(std::max(low.size(), high.size()) + 1, 0);
+  addShifted(sum, low, 0);
+  addShifted(sum, high, 0);
+  trim(sum);
+  Limbs middle = square(sum);
+  subtract(middle, low2);
+  subtract(middle, high2);
+  Limbs w(2 * a.size() + 1, 0);
+  addShifted(w, low2, 0);
+  addShifted(w, middle, h);
+  addShifted(w, high2, 2 * h);
+  trim(w);
+  return w;
+}
+
 void multiplySmall(Limbs& v, std::uint32_t m) {
   std::uint64_t carry = 0;
   for (auto& limb : v) {

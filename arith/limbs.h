@@ -26,6 +26,10 @@ std::string toDigits(const Limbs& v, std::size_t minWidth = 1);
 // a * b, schoolbook.
 Limbs multiply(const Limbs& a, const Limbs& b);
 
+// a * a, by Karatsuba's halving for long operands: the step factors of a
+// continuation square root digits that may run to millions.
+Limbs square(const Limbs& a);
+
 // v := v * m, for m below 10^9.
 void multiplySmall(Limbs& v, std::uint32_t m);
 
