@@ -1,0 +1,259 @@
+// The start button and the precision box through the window's handlers: the
+// results shown, the root state kept, the error boxes and the long runs.
+#include <QMessageBox>
+#include <QProgressDialog>
+
+#include "window_fixture.h"
+
+using velmora::engine::RootState;
+using velmora::test::OnModal;
+using velmora::test::openWindow;
+using velmora::test::startPress;
+
+namespace {
+
+const RootState kCubeRootOf2{"451805284631045974008", "12599210498", "1,2599210498", 10};
+
+// A precision far beyond what finishes during a test: the run is stopped.
+const QString kEndlessPrecision = QStringLiteral("1000000");
+
+}  // namespace
+
+class ExtractionTest : public QObject {
+  Q_OBJECT
+ private slots:
+  void initTestCase() { QApplication::setQuitOnLastWindowClosed(false); }
+
+  void startPressShowsTheRootAndKeepsTheState_data() {
+    QTest::addColumn<QStringList>("radicands");  // pressed in turn
+    QTest::addColumn<QString>("precision");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("remainder");
+    QTest::addColumn<QString>("rootDigits");
+    QTest::addColumn<int>("fractionDigits");
+
+    QTest::newRow("2") << QStringList{"2"} << "10" << "1,2599210498" << "451805284631045974008"
+                       << "12599210498" << 10;
+    QTest::newRow("fewer root digits than fraction digits")
+        << QStringList{"0,0005"} << "10" << "0,0793700525" << "1859831959167796875"
+        << "793700525" << 10;
+    QTest::newRow("small integer, no fraction") << QStringList{"999"} << "0" << "9" << "270"
+                                                << "9" << 0;
+    QTest::newRow("typed fraction beyond the precision")
+        << QStringList{"1,23456789"} << "2" << "1,072" << "2642642" << "1072" << 3;
+    QTest::newRow("empty entry box") << QStringList{""} << "10" << "0" << "0" << "0" << 0;
+    // The shown result is the next press's radicand, its comma a separator.
+    QTest::newRow("pressed twice") << QStringList{"2", ""} << "10" << "1,0800597388" << ""
+                                   << "10800597388" << 10;
+  }
+
+  void startPressShowsTheRootAndKeepsTheState() {
+    QFETCH(QStringList, radicands);
+    QFETCH(QString, precision);
+    QFETCH(QString, shown);
+    QFETCH(QString, remainder);
+    QFETCH(QString, rootDigits);
+    QFETCH(int, fractionDigits);
+
+    auto form = openWindow();
+    startPress(*form, radicands.first(), precision);
+    for (const QString& again : radicands.mid(1)) {
+      if (!again.isEmpty()) form->Edit1->setText(again);
+      QTest::mouseClick(form->Button1, Qt::LeftButton);
+    }
+    QCOMPARE(form->Edit1->text(), shown);
+    const RootState& state = form->rootState();
+    QCOMPARE(QString::fromStdString(state.display), shown);
+    if (!remainder.isEmpty()) QCOMPARE(QString::fromStdString(state.remainder), remainder);
+    QCOMPARE(QString::fromStdString(state.rootDigits), rootDigits);
+    QCOMPARE(state.fractionDigits, fractionDigits);
+  }
+
+  void precisionChangeRecutsOrContinues_data() {
+    QTest::addColumn<QString>("radicand");  // null: no start press
+    QTest::addColumn<QString>("precision");
+    QTest::addColumn<QString>("edited");    // what the user then puts in Edit1; null: nothing
+    QTest::addColumn<QStringList>("precisions");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("rootDigits");  // empty: not checked
+    QTest::addColumn<QString>("remainder");   // empty: not checked
+    QTest::addColumn<int>("fractionDigits");
+
+    const QString none;
+    const QString root2 = "12599210498";
+    const QString rest2 = "451805284631045974008";
+    QTest::newRow("shorter") << "2" << "10" << none << QStringList{"5"} << "1,25992" << root2
+                             << rest2 << 10;
+    QTest::newRow("longer") << "2" << "10" << none << QStringList{"15"} << "1,259921049894873"
+                            << "1259921049894873" << "784654930343577901484257683383" << 15;
+    QTest::newRow("longer, then shorter, then back")
+        << "2" << "10" << none << QStringList{"15", "3", "12"} << "1,259921049894"
+        << "1259921049894873" << "" << 15;
+    for (const char* zero : {"0", "-3", "abc"})
+      QTest::newRow(zero) << "2" << "10" << none << QStringList{zero} << "1" << root2 << rest2
+                          << 10;
+    QTest::newRow("7x") << "2" << "10" << none << QStringList{"7x"} << "1,2599210" << root2
+                        << rest2 << 10;
+    QTest::newRow("-5x") << "2" << "10" << none << QStringList{"-5x"} << "1,25992" << root2
+                         << rest2 << 10;
+    QTest::newRow("$F") << "2" << "10" << none << QStringList{"$F"} << "1,259921049894873"
+                        << "1259921049894873" << "" << 15;
+    QTest::newRow("empty") << "2" << "10" << none << QStringList{""} << "1,2599210498" << root2
+                           << rest2 << 10;
+    QTest::newRow("entry box edited") << "2" << "10" << "27" << QStringList{"5", "15"} << "27"
+                                      << root2 << rest2 << 10;
+    QTest::newRow("entry box longer than the result")
+        << "2" << "10" << "1,25992104981" << QStringList{"5"} << "1,25992104981" << root2 << rest2
+        << 10;
+    QTest::newRow("entry box cut to a beginning of the result")
+        << "2" << "10" << "1,259" << QStringList{"5"} << "1,25992" << root2 << rest2 << 10;
+    QTest::newRow("9: remainder brought down")
+        << "9" << "0" << none << QStringList{"1"} << "2,0" << "20" << "1000" << 1;
+    QTest::newRow("9: two more digits")
+        << "9" << "0" << none << QStringList{"1", "2"} << "2,08" << "208" << "1088" << 2;
+    QTest::newRow("8: zero remainder stays 0")
+        << "8" << "0" << none << QStringList{"2"} << "2,00" << "200" << "0" << 2;
+    QTest::newRow("typed fraction beyond the precision")
+        << "1,23456" << "1" << none << QStringList{"1", "3"} << "1,072" << "1072" << "" << 3;
+    QTest::newRow("start-up, 1") << none << none << none << QStringList{"1"} << "0,0" << "00"
+                                 << "0" << 1;
+    QTest::newRow("start-up, 1 then 15") << none << none << none << QStringList{"1", "15"}
+                                         << "0," + QString(15, u'0') << QString(16, u'0') << "0"
+                                         << 15;
+    QTest::newRow("start-up, -2") << none << none << none << QStringList{"-2"} << "0" << "0"
+                                  << "0" << 0;
+    QTest::newRow("start-up, emptied") << none << none << none << QStringList{""} << "" << "0"
+                                       << "0" << 0;
+  }
+
+  void precisionChangeRecutsOrContinues() {
+    QFETCH(QString, radicand);
+    QFETCH(QString, precision);
+    QFETCH(QString, edited);
+    QFETCH(QStringList, precisions);
+    QFETCH(QString, shown);
+    QFETCH(QString, rootDigits);
+    QFETCH(QString, remainder);
+    QFETCH(int, fractionDigits);
+
+    auto form = openWindow();
+    if (!radicand.isNull()) startPress(*form, radicand, precision);
+    if (!edited.isNull()) form->Edit1->setText(edited);
+    for (const QString& text : precisions) form->Edit2->setText(text);
+
+    QCOMPARE(form->Edit1->text(), shown);
+    const RootState& state = form->rootState();
+    QCOMPARE(QString::fromStdString(state.rootDigits), rootDigits);
+    if (!remainder.isEmpty()) QCOMPARE(QString::fromStdString(state.remainder), remainder);
+    QCOMPARE(state.fractionDigits, fractionDigits);
+  }
+
+  // Every keystroke is a change of its own: 1, then 15, then 150.
+  void precisionTypedKeyByKey() {
+    auto form = openWindow();
+    startPress(*form, "2", "10");
+    form->Edit2->selectAll();
+    QTest::keyClick(form->Edit2, Qt::Key_1);
+    QCOMPARE(form->Edit1->text(), "1,2");
+    QCOMPARE(form->rootState(), kCubeRootOf2);
+    QTest::keyClick(form->Edit2, Qt::Key_5);
+    QCOMPARE(form->Edit1->text(), "1,259921049894873");
+    QCOMPARE(form->rootState().fractionDigits, 15);
+    QTest::keyClick(form->Edit2, Qt::Key_0);
+    QCOMPARE(form->rootState().fractionDigits, 150);
+    QCOMPARE(form->Edit1->text().size(), 152);
+    QCOMPARE(form->Edit1->cursorPosition(), 0);  // the start of a long result in view
+    QVERIFY(form->Edit1->text().startsWith("1,259921049894873"));
+  }
+
+  void errorBoxLeavesEverythingAsItWas_data() {
+    QTest::addColumn<QString>("radicand");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("negative") << "-8" << "Invalid floating point operation.";
+    QTest::newRow("not a number") << "a8" << "The radicand must be a non-negative decimal number.";
+  }
+
+  void errorBoxLeavesEverythingAsItWas() {
+    QFETCH(QString, radicand);
+    QFETCH(QString, message);
+    auto form = openWindow();
+    startPress(*form, "2", "10");
+    form->Edit1->setText(radicand);
+
+    QString title;
+    QString text;
+    OnModal<QMessageBox> box([&](QMessageBox* shown) {
+      title = shown->windowTitle();
+      text = shown->text();
+      QTest::mouseClick(shown->button(QMessageBox::Ok), Qt::LeftButton);
+    });
+    QTest::mouseClick(form->Button1, Qt::LeftButton);
+
+    QVERIFY(box.seen());
+    QCOMPARE(title, QGuiApplication::applicationDisplayName());
+    QCOMPARE(text, message);
+    QCOMPARE(form->Edit1->text(), radicand);
+    QCOMPARE(form->Edit2->text(), "10");
+    QCOMPARE(form->rootState(), kCubeRootOf2);
+    // The window goes on working.
+    form->Edit1->clear();
+    form->Edit2->setText("5");
+    QCOMPARE(form->Edit1->text(), "1,25992");
+  }
+
+  // While the run goes on the timer keeps ticking; the dialog's own Cancel
+  // stops the run, and what the user typed into the window meanwhile never
+  // reaches it.
+  void cancelledContinuationChangesNothing() {
+    auto form = openWindow();
+    int ticks = 0;
+    velmora::ui::DateSource counted = velmora::test::plainDay();
+    counted.today = [&ticks] {
+      ++ticks;
+      return QDate(2000, 1, 1);
+    };
+    form->setDateSource(counted);
+    startPress(*form, "2", "10");
+
+    QString label;
+    QTimer afterATick;
+    OnModal<QProgressDialog> progress([&](QProgressDialog* dialog) {
+      label = dialog->labelText();
+      const int ticksBefore = ticks;
+      afterATick.callOnTimeout([&, dialog, ticksBefore] {
+        if (ticks == ticksBefore) return;
+        afterATick.stop();
+        QTest::keyClick(form->Edit2, Qt::Key_Backspace);
+        QTest::mouseClick(form->Button2, Qt::LeftButton);
+        QTest::mouseClick(dialog->findChild<QPushButton*>(), Qt::LeftButton);
+      });
+      afterATick.start(10);
+    });
+    form->Edit2->setText(kEndlessPrecision);
+
+    QVERIFY(progress.seen());
+    QVERIFY(ticks > 0);
+    QVERIFY2(label.contains(QLocale().toString(999990)), qPrintable(label));
+    QCOMPARE(form->Edit1->text(), "1,2599210498");
+    QCOMPARE(form->Edit2->text(), kEndlessPrecision);
+    QCOMPARE(form->rootState(), kCubeRootOf2);
+    QCOMPARE(QApplication::activeModalWidget(), nullptr);
+    // A shorter precision still re-cuts the kept result.
+    form->Edit2->setText("5");
+    QCOMPARE(form->Edit1->text(), "1,25992");
+  }
+
+  void closingDuringARunStopsItAndCloses() {
+    auto form = openWindow();
+    startPress(*form, "2", "10");
+    OnModal<QProgressDialog> progress([&](QProgressDialog*) { form->close(); });
+    form->Edit2->setText(kEndlessPrecision);
+
+    QVERIFY(progress.seen());
+    QCOMPARE(form->rootState(), kCubeRootOf2);
+    QTRY_VERIFY(!form->isVisible());
+  }
+};
+
+QTEST_MAIN(ExtractionTest)
+#include "extraction_test.moc"

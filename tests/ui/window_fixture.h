@@ -1,0 +1,70 @@
+// A shown window of velmora and the ways the tests drive it like a user.
+#pragma once
+
+#include <memory>
+
+#include <QApplication>
+#include <QDate>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include "ui/date_rule.h"
+#include "ui/koren3.h"
+
+namespace velmora::test {
+
+// A date and layout on which the dated picture never shows: a tick of the
+// real timer during a test must change nothing.
+inline ui::DateSource fixedDate(QDate date, const QString& format) {
+  ui::DateSource source;
+  source.today = [date] { return date; };
+  source.shortFormat = [format] { return format; };
+  return source;
+}
+
+inline ui::DateSource plainDay() { return fixedDate(QDate(2000, 1, 1), QStringLiteral("dd.MM.yyyy")); }
+
+// The window as the program shows it, on the screen and active.
+inline std::unique_ptr<TForm1> openWindow() {
+  auto form = std::make_unique<TForm1>();
+  form->setDateSource(plainDay());
+  form->show();
+  QApplication::setActiveWindow(form.get());
+  if (!QTest::qWaitForWindowActive(form.get())) qWarning("window not active");
+  return form;
+}
+
+// The radicand and precision typed in, and the start button pressed.
+inline void startPress(TForm1& form, const QString& radicand, const QString& precision) {
+  form.Edit2->setText(precision);
+  form.Edit1->setText(radicand);
+  QTest::mouseClick(form.Button1, Qt::LeftButton);
+}
+
+// Handlers that open a modal dialog wait inside it, so the test's part runs
+// from a timer: `act` gets the first modal widget of type Dialog that opens.
+template <class Dialog>
+class OnModal {
+ public:
+  template <class Act>
+  explicit OnModal(Act act) {
+    timer_.setInterval(10);
+    QObject::connect(&timer_, &QTimer::timeout, [this, act] {
+      if (auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget())) {
+        timer_.stop();
+        seen_ = true;
+        act(dialog);
+      }
+    });
+    timer_.start();
+  }
+  bool seen() const { return seen_; }
+
+ private:
+  QTimer timer_;
+  bool seen_ = false;
+};
+
+}  // namespace velmora::test

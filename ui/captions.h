@@ -1,0 +1,52 @@
+// The texts of the window in its two languages, and the texts it starts with.
+#pragma once
+
+#include <QString>
+
+namespace velmora::ui {
+
+// The five captions the language buttons rewrite.
+struct Captions {
+  QString title;      // Label1; its leading blanks push the words to the right
+  QString precision;  // Label2
+  QString start;      // Button1
+  QString clear;      // Button2
+  QString window;     // the window caption
+};
+
+// What the window shows before either language button has been touched. The
+// title is not the Russian one: it has one blank less in front and trailing
+// blanks, and the window caption has no blank before the parenthesis.
+inline Captions startupCaptions() {
+  return {QString(29, u' ') + QStringLiteral("Извлечение кубического корня") + QString(28, u' '),
+          QStringLiteral("количество разрядов"), QStringLiteral("пуск"),
+          QStringLiteral("очистить"), QStringLiteral("velmora(tessaline)")};
+}
+
+inline Captions russianCaptions() {
+  return {QString(30, u' ') + QStringLiteral("Извлечение кубического корня"),
+          QStringLiteral("количество разрядов"), QStringLiteral("пуск"),
+          QStringLiteral("очистить"), QStringLiteral("velmora (tessaline)")};
+}
+
+inline Captions englishCaptions() {
+  return {QString(35, u' ') + QStringLiteral("Finding the cube root"),
+          QStringLiteral("number of significant digits"), QStringLiteral("start"),
+          QStringLiteral("clear"), QStringLiteral("velmora (tessaline)")};
+}
+
+// The progress dialog of a long run speaks the language of the window.
+struct ProgressCaptions {
+  QString digits;  // "%1" digits computed of "%2"
+  QString cancel;
+};
+
+inline ProgressCaptions russianProgress() {
+  return {QStringLiteral("Вычислено разрядов: %1 из %2"), QStringLiteral("Отмена")};
+}
+
+inline ProgressCaptions englishProgress() {
+  return {QStringLiteral("Digits computed: %1 of %2"), QStringLiteral("Cancel")};
+}
+
+}  // namespace velmora::ui

@@ -1,0 +1,14 @@
+// How an error that ends a handler reaches the user.
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+namespace velmora::ui {
+
+// A modal error box with the application title as caption and `text`, a full
+// stop appended when it has none.
+void showError(QWidget* parent, const QString& text);
+
+}  // namespace velmora::ui

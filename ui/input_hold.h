@@ -1,0 +1,49 @@
+// Keeps the user's input away from the window while it waits for a run.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include <QObject>
+#include <QPointer>
+
+class QEvent;
+class QWidget;
+
+namespace velmora::ui {
+
+// While it exists, keyboard, mouse and wheel input meant for any window but
+// the exempt one is taken out of the event stream. At first it is held, so
+// that what the user types during a short run still lands afterwards, in
+// order, as if the run had taken no time; once the window shows that it is
+// busy, further input is dropped, as a modal dialog drops it.
+class InputHold : public QObject {
+ public:
+  InputHold();
+  ~InputHold() override;  // anything still held is dropped
+
+  // Input for this window and everything in it passes.
+  void exempt(QWidget* window);
+  // From now on input is dropped instead of held.
+  void dropFromNowOn() { dropping_ = true; }
+  // Stops holding and posts the held input to its receivers, oldest first.
+  void replay();
+
+ protected:
+  bool eventFilter(QObject* receiver, QEvent* event) override;
+
+ private:
+  struct Held {
+    QPointer<QObject> receiver;
+    std::unique_ptr<QEvent> event;
+  };
+
+  bool isExempt(QObject* receiver) const;
+
+  std::vector<Held> held_;
+  QPointer<QWidget> exempt_;
+  bool dropping_ = false;
+  bool active_ = true;
+};
+
+}  // namespace velmora::ui

@@ -1,0 +1,123 @@
+#include "ui/long_run.h"
+
+#include <cstdint>
+#include <new>
+
+#include <QEventLoop>
+#include <QFutureWatcher>
+#include <QGuiApplication>
+#include <QLocale>
+#include <QPointer>
+#include <QProgressBar>
+#include <QProgressDialog>
+#include <QScopedValueRollback>
+#include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include "engine/radicand.h"
+#include "ui/input_hold.h"
+
+namespace velmora::ui {
+
+namespace {
+
+// How often the open dialog shows the digits done.
+constexpr int kRefreshMs = 100;
+constexpr int kBarSteps = 1000;
+
+engine::RunResult failed(std::string text) {
+  engine::RunResult result;
+  result.status = engine::RunResult::Status::Failed;
+  result.error = std::move(text);
+  return result;
+}
+
+// `work`, with every exception turned into a failed run: nothing may escape
+// the pool thread.
+engine::RunResult guarded(const LongRun::Work& work, const engine::RunControl& control) {
+  try {
+    return work(control);
+  } catch (const std::bad_alloc&) {
+    return failed(std::string(engine::kOutOfMemoryError));
+  } catch (const std::exception& error) {
+    return failed(error.what());
+  }
+}
+
+}  // namespace
+
+engine::RunResult LongRun::run(const Work& work, const ProgressCaptions& captions) {
+  QScopedValueRollback busy(busy_, true);
+  cancel_.store(false);
+
+  std::atomic<std::uint64_t> done{0};
+  std::atomic<std::uint64_t> total{0};
+  engine::RunControl control;
+  control.progress = [&done, &total](std::uint64_t d, std::uint64_t t) {
+    total.store(t, std::memory_order_relaxed);
+    done.store(d, std::memory_order_relaxed);
+  };
+  control.cancel = &cancel_;
+
+  InputHold hold;
+  QEventLoop loop;
+  QFutureWatcher<engine::RunResult> watcher;
+  QObject::connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
+  watcher.setFuture(QtConcurrent::run([&work, &control] { return guarded(work, control); }));
+
+  // The dialog shows its own bar, set directly: QProgressDialog::setValue on a
+  // modal dialog would spin the event loop from inside our timer.
+  QPointer<QProgressDialog> dialog;
+  QProgressBar* bar = nullptr;
+  QTimer refresh;
+  refresh.setInterval(kRefreshMs);
+  const auto show = [&] {
+    const std::uint64_t t = total.load(std::memory_order_relaxed);
+    const std::uint64_t d = done.load(std::memory_order_relaxed);
+    const QLocale locale;
+    dialog->setLabelText(captions.digits.arg(locale.toString(qulonglong(d)),
+                                             locale.toString(qulonglong(t))));
+    bar->setValue(t == 0 ? 0 : int(double(d) / double(t) * kBarSteps));
+  };
+  QObject::connect(&refresh, &QTimer::timeout, &loop, show);
+
+  QTimer delay;
+  delay.setSingleShot(true);
+  QObject::connect(&delay, &QTimer::timeout, &loop, [&] {
+    dialog = new QProgressDialog(window_);
+    dialog->setWindowTitle(QGuiApplication::applicationDisplayName());
+    dialog->setWindowModality(Qt::ApplicationModal);
+    dialog->setAutoClose(false);
+    dialog->setAutoReset(false);
+    bar = new QProgressBar(dialog);
+    bar->setRange(0, kBarSteps);
+    dialog->setBar(bar);
+    dialog->setCancelButtonText(captions.cancel);
+    QObject::connect(dialog, &QProgressDialog::canceled, &loop, [this] { cancel(); });
+    hold.exempt(dialog);
+    hold.dropFromNowOn();
+    show();
+    dialog->show();
+    refresh.start();
+  });
+  delay.start(kDialogDelayMs);
+
+  if (!watcher.isFinished()) loop.exec();
+  // Only a quitting application ends the loop early; the run then stops at
+  // its next digit, and we wait for that rather than leave it running.
+  if (!watcher.isFinished()) {
+    cancel();
+    watcher.waitForFinished();
+  }
+  delay.stop();
+  refresh.stop();
+  delete dialog;
+
+  engine::RunResult result = watcher.result();
+  // What the user typed while the run went on takes effect after a run that
+  // did its work; after a cancel or an error it is dropped with the run.
+  if (result.done()) hold.replay();
+  return result;
+}
+
+}  // namespace velmora::ui

@@ -1,0 +1,42 @@
+// One engine run off the GUI thread, with the window waiting for it.
+#pragma once
+
+#include <atomic>
+#include <functional>
+
+#include "engine/extraction.h"
+#include "ui/captions.h"
+
+class QWidget;
+
+namespace velmora::ui {
+
+// Runs extractions and continuations on a pool thread. The caller waits in a
+// nested event loop, so the window keeps repainting and its timer keeps
+// ticking, while the user's input is held back (InputHold): to the caller the
+// run looks as if it had ended at once. A run that lasts longer than
+// kDialogDelayMs brings up a modal progress dialog whose Cancel stops it
+// between two digits.
+class LongRun {
+ public:
+  using Work = std::function<engine::RunResult(const engine::RunControl&)>;
+
+  static constexpr int kDialogDelayMs = 500;
+
+  explicit LongRun(QWidget* window) : window_(window) {}
+
+  // The result of `work`. Exhausted memory on the run's thread comes back as
+  // a failed run with the text "Out of memory.".
+  engine::RunResult run(const Work& work, const ProgressCaptions& captions);
+
+  bool busy() const { return busy_; }
+  // Asks the current run to stop; run() then returns a cancelled result.
+  void cancel() { cancel_.store(true); }
+
+ private:
+  QWidget* window_;
+  std::atomic<bool> cancel_{false};
+  bool busy_ = false;
+};
+
+}  // namespace velmora::ui
