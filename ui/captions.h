@@ -1,6 +1,7 @@
 // The texts of the window in its two languages, and the texts it starts with.
 #pragma once
 
+#include <QLocale>
 #include <QString>
 
 namespace velmora::ui {
@@ -39,14 +40,17 @@ inline Captions englishCaptions() {
 struct ProgressCaptions {
   QString digits;  // "%1" digits computed of "%2"
   QString cancel;
+  QLocale numbers;  // groups the digit counts as the language does
 };
 
 inline ProgressCaptions russianProgress() {
-  return {QStringLiteral("Вычислено разрядов: %1 из %2"), QStringLiteral("Отмена")};
+  return {QStringLiteral("Вычислено разрядов: %1 из %2"), QStringLiteral("Отмена"),
+          QLocale(QLocale::Russian)};
 }
 
 inline ProgressCaptions englishProgress() {
-  return {QStringLiteral("Digits computed: %1 of %2"), QStringLiteral("Cancel")};
+  return {QStringLiteral("Digits computed: %1 of %2"), QStringLiteral("Cancel"),
+          QLocale(QLocale::English)};
 }
 
 }  // namespace velmora::ui

@@ -74,9 +74,8 @@ engine::RunResult LongRun::run(const Work& work, const ProgressCaptions& caption
   const auto show = [&] {
     const std::uint64_t t = total.load(std::memory_order_relaxed);
     const std::uint64_t d = done.load(std::memory_order_relaxed);
-    const QLocale locale;
-    dialog->setLabelText(captions.digits.arg(locale.toString(qulonglong(d)),
-                                             locale.toString(qulonglong(t))));
+    dialog->setLabelText(captions.digits.arg(captions.numbers.toString(qulonglong(d)),
+                                             captions.numbers.toString(qulonglong(t))));
     bar->setValue(t == 0 ? 0 : int(double(d) / double(t) * kBarSteps));
   };
   QObject::connect(&refresh, &QTimer::timeout, &loop, show);
