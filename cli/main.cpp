@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 
 #include <atomic>
+#include <charconv>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
@@ -25,6 +26,19 @@ static_assert(std::atomic<bool>::is_always_lock_free);
 
 extern "C" void onInterrupt(int) { interrupted.store(true, std::memory_order_relaxed); }
 
+// The precision: decimal digits only (no sign, no octal or hexadecimal
+// prefix), at most 2147483647.
+std::string precisionError(const std::string& text) {
+  const char* const end = text.data() + text.size();
+  std::int64_t value = 0;
+  const auto [stop, error] = std::from_chars(text.data(), end, value, 10);
+  const bool digitsOnly = !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+  if (!digitsOnly || error != std::errc{} || stop != end ||
+      value > std::numeric_limits<std::int32_t>::max())
+    return "the precision must be a whole number from 0 to 2147483647";
+  return {};
+}
+
 std::string readStandardInput() {
   std::string text{std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>()};
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
@@ -38,11 +52,11 @@ void write(const std::string& text) { std::fwrite(text.data(), 1, text.size(), s
 int main(int argc, char** argv) {
   CLI::App app{"Cube root of a non-negative decimal number, digit by digit, truncated.",
                "velmora-cli"};
-  std::int64_t precision = 10;
+  std::string precisionText = "10";
   bool showState = false;
   std::string radicand;
-  app.add_option("-p,--precision", precision, "Digits after the comma (default 10)")
-      ->check(CLI::Range(std::int64_t{0}, std::int64_t{std::numeric_limits<std::int32_t>::max()}));
+  app.add_option("-p,--precision", precisionText, "Digits after the comma (default 10)")
+      ->check(CLI::Validator(precisionError, "DIGITS"));
   app.add_flag("--state", showState,
                "Print the root state: result, root digits, remainder, fraction digits");
   app.add_option("radicand", radicand, "The radicand; read from standard input when not given");
@@ -66,7 +80,8 @@ int main(int argc, char** argv) {
     velmora::engine::RunControl control;
     control.cancel = &interrupted;
     control.progress = [&line](std::uint64_t done, std::uint64_t total) { line.update(done, total); };
-    result = velmora::engine::extract(radicand, static_cast<std::int32_t>(precision), control);
+    const auto precision = static_cast<std::int32_t>(std::stoll(precisionText));
+    result = velmora::engine::extract(radicand, precision, control);
   }
 
   switch (result.status) {

@@ -4,4 +4,4 @@
 set -euo pipefail
 top="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$top/scripts/build.sh"
-ctest --test-dir "$top/build" -LE long --output-on-failure -j "$(nproc)"
+ctest --test-dir "$top/build" -LE long --no-tests=error --output-on-failure -j "$(nproc)"

@@ -233,7 +233,8 @@ class ExtractionTest : public QObject {
 
     QVERIFY(progress.seen());
     QVERIFY(ticks > 0);
-    QVERIFY2(label.contains(QLocale().toString(999990)), qPrintable(label));
+    // The Russian window groups the digit counts as Russian does.
+    QVERIFY2(label.contains(QLocale(QLocale::Russian).toString(999990)), qPrintable(label));
     QCOMPARE(form->Edit1->text(), "1,2599210498");
     QCOMPARE(form->Edit2->text(), kEndlessPrecision);
     QCOMPARE(form->rootState(), kCubeRootOf2);
