@@ -85,7 +85,10 @@ engine::RunResult LongRun::run(const Work& work, const ProgressCaptions& caption
   QObject::connect(&delay, &QTimer::timeout, &loop, [&] {
     dialog = new QProgressDialog(window_);
     dialog->setWindowTitle(QGuiApplication::applicationDisplayName());
-    dialog->setWindowModality(Qt::ApplicationModal);
+    // The input hold already keeps the user's input from every other window.
+    // Qt's own modality would also swallow the window manager's close of the
+    // main window, which is to stop the run and end the program.
+    dialog->setWindowModality(Qt::NonModal);
     dialog->setAutoClose(false);
     dialog->setAutoReset(false);
     bar = new QProgressBar(dialog);

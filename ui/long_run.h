@@ -15,8 +15,8 @@ namespace velmora::ui {
 // nested event loop, so the window keeps repainting and its timer keeps
 // ticking, while the user's input is held back (InputHold): to the caller the
 // run looks as if it had ended at once. A run that lasts longer than
-// kDialogDelayMs brings up a modal progress dialog whose Cancel stops it
-// between two digits.
+// kDialogDelayMs brings up a progress dialog, modal through the input hold,
+// whose Cancel stops it between two digits.
 class LongRun {
  public:
   using Work = std::function<engine::RunResult(const engine::RunControl&)>;

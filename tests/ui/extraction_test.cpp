@@ -6,7 +6,7 @@
 #include "window_fixture.h"
 
 using velmora::engine::RootState;
-using velmora::test::OnModal;
+using velmora::test::OnDialog;
 using velmora::test::openWindow;
 using velmora::test::startPress;
 
@@ -182,7 +182,7 @@ class ExtractionTest : public QObject {
 
     QString title;
     QString text;
-    OnModal<QMessageBox> box([&](QMessageBox* shown) {
+    OnDialog<QMessageBox> box([&](QMessageBox* shown) {
       title = shown->windowTitle();
       text = shown->text();
       QTest::mouseClick(shown->button(QMessageBox::Ok), Qt::LeftButton);
@@ -217,7 +217,7 @@ class ExtractionTest : public QObject {
 
     QString label;
     QTimer afterATick;
-    OnModal<QProgressDialog> progress([&](QProgressDialog* dialog) {
+    OnDialog<QProgressDialog> progress([&](QProgressDialog* dialog) {
       label = dialog->labelText();
       const int ticksBefore = ticks;
       afterATick.callOnTimeout([&, dialog, ticksBefore] {
@@ -247,10 +247,16 @@ class ExtractionTest : public QObject {
   void closingDuringARunStopsItAndCloses() {
     auto form = openWindow();
     startPress(*form, "2", "10");
-    OnModal<QProgressDialog> progress([&](QProgressDialog*) { form->close(); });
+    bool windowBlocked = true;
+    OnDialog<QProgressDialog> progress([&](QProgressDialog*) {
+      // Nothing modal stands in the way of the window manager's close.
+      windowBlocked = QApplication::activeModalWidget() != nullptr;
+      form->close();
+    });
     form->Edit2->setText(kEndlessPrecision);
 
     QVERIFY(progress.seen());
+    QVERIFY(!windowBlocked);
     QCOMPARE(form->rootState(), kCubeRootOf2);
     QTRY_VERIFY(!form->isVisible());
   }

@@ -43,19 +43,22 @@ inline void startPress(TForm1& form, const QString& radicand, const QString& pre
   QTest::mouseClick(form.Button1, Qt::LeftButton);
 }
 
-// Handlers that open a modal dialog wait inside it, so the test's part runs
-// from a timer: `act` gets the first modal widget of type Dialog that opens.
+// Handlers that open a dialog wait while it is up, so the test's part runs
+// from a timer: `act` gets the first visible dialog of type Dialog.
 template <class Dialog>
-class OnModal {
+class OnDialog {
  public:
   template <class Act>
-  explicit OnModal(Act act) {
+  explicit OnDialog(Act act) {
     timer_.setInterval(10);
     QObject::connect(&timer_, &QTimer::timeout, [this, act] {
-      if (auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget())) {
+      for (QWidget* widget : QApplication::topLevelWidgets()) {
+        auto* dialog = qobject_cast<Dialog*>(widget);
+        if (dialog == nullptr || !dialog->isVisible()) continue;
         timer_.stop();
         seen_ = true;
         act(dialog);
+        return;
       }
     });
     timer_.start();
