@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QMoveEvent>
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QTimer>
@@ -313,16 +314,21 @@ void TForm1::resizeEvent(QResizeEvent* event) {
 
 void TForm1::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
-  if (!frameFitted_) {
-    frameFitted_ = true;
-    // The frame's metrics are known once the window is on the screen.
-    QTimer::singleShot(0, this, &TForm1::fitFrame);
-  }
+  if (!frameFitted_) QTimer::singleShot(0, this, &TForm1::fitFrame);
+}
+
+// A window manager frames the window after it is shown; its frame's size is
+// known once the framed window has moved into place.
+void TForm1::moveEvent(QMoveEvent* event) {
+  QWidget::moveEvent(event);
+  if (!frameFitted_) fitFrame();
 }
 
 // Outer size and frame position as laid out, whatever the frame takes.
 void TForm1::fitFrame() {
   const QSize frame = frameGeometry().size() - geometry().size();
-  if (!frame.isNull()) resize(kOuterSize - frame);
+  if (frame.isNull()) return;
+  frameFitted_ = true;
+  resize(kOuterSize - frame);
   move(kFramePosition);
 }
