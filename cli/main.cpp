@@ -10,6 +10,7 @@
 #include <iostream>
 #include <iterator>
 #include <limits>
+#include <optional>
 #include <string>
 
 #include "cli/progress_line.h"
@@ -28,15 +29,12 @@ extern "C" void onInterrupt(int) { interrupted.store(true, std::memory_order_rel
 
 // The precision: decimal digits only (no sign, no octal or hexadecimal
 // prefix), at most 2147483647.
-std::string precisionError(const std::string& text) {
-  const char* const end = text.data() + text.size();
+std::optional<std::int32_t> readPrecision(const std::string& text) {
+  if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) return {};
   std::int64_t value = 0;
-  const auto [stop, error] = std::from_chars(text.data(), end, value, 10);
-  const bool digitsOnly = !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
-  if (!digitsOnly || error != std::errc{} || stop != end ||
-      value > std::numeric_limits<std::int32_t>::max())
-    return "the precision must be a whole number from 0 to 2147483647";
-  return {};
+  const auto [stop, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc{} || value > std::numeric_limits<std::int32_t>::max()) return {};
+  return static_cast<std::int32_t>(value);
 }
 
 std::string readStandardInput() {
@@ -56,7 +54,12 @@ int main(int argc, char** argv) {
   bool showState = false;
   std::string radicand;
   app.add_option("-p,--precision", precisionText, "Digits after the comma (default 10)")
-      ->check(CLI::Validator(precisionError, "DIGITS"));
+      ->check(CLI::Validator(
+          [](const std::string& text) {
+            return readPrecision(text) ? std::string()
+                                       : "the precision must be a whole number from 0 to 2147483647";
+          },
+          "DIGITS"));
   app.add_flag("--state", showState,
                "Print the root state: result, root digits, remainder, fraction digits");
   app.add_option("radicand", radicand, "The radicand; read from standard input when not given");
@@ -80,8 +83,7 @@ int main(int argc, char** argv) {
     velmora::engine::RunControl control;
     control.cancel = &interrupted;
     control.progress = [&line](std::uint64_t done, std::uint64_t total) { line.update(done, total); };
-    const auto precision = static_cast<std::int32_t>(std::stoll(precisionText));
-    result = velmora::engine::extract(radicand, precision, control);
+    result = velmora::engine::extract(radicand, *readPrecision(precisionText), control);
   }
 
   switch (result.status) {

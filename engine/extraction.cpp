@@ -77,9 +77,9 @@ RunResult extractScaled(const ScaledRadicand& s, const RunControl& control) {
   RootKernel kernel(std::move(d), std::to_string(f - cube), d1, d3);
 
   const std::uint64_t steps = p > g ? (p - g) / 3 : 0;
+  // Past the typed digits, at() reads the precision's zero triples.
   const auto tripleAt = [&s, g](std::uint64_t j) {
     const std::uint64_t at = g + 3 * j;
-    if (at >= s.digits.size()) return std::uint32_t{0};  // the precision's zero triples
     return static_cast<std::uint32_t>(100 * (s.at(at) - '0') + 10 * (s.at(at + 1) - '0') +
                                       (s.at(at + 2) - '0'));
   };

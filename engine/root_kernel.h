@@ -41,7 +41,6 @@ class RootKernel {
   // also appended to the root digits.
   int step(std::uint32_t triple);
 
-  const std::string& rootDigits() const { return root_; }
   std::string takeRootDigits() { return std::move(root_); }
   // The remainder in canonical form.
   std::string remainder() const;
