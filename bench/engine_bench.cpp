@@ -1,10 +1,11 @@
-// Timings of the engine on the cube root of 2: whole extractions, a
-// continuation, and the costs of one root digit at a long root.
+// Timings of the engine on the cube root of 2: whole extractions on either
+// path, continuations, and the costs of one root digit at a long root.
 //
 //   velmora_bench [--benchmark_filter=REGEX]
 //
-// Long runs are what the window and velmora-cli wait for; the single-step
-// cases show where a long run spends its time.
+// Long runs are what the window and velmora-cli wait for; BM_Crossover puts
+// the two paths side by side where the engine switches from one to the
+// other; the single-step cases show where the digit method spends its time.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -19,8 +20,16 @@
 
 namespace {
 
+using velmora::engine::Method;
 using velmora::engine::RootState;
+using velmora::engine::RunControl;
 using velmora::engine::RunResult;
+
+RunControl on(Method method) {
+  RunControl control;
+  control.method = method;
+  return control;
+}
 
 // Reports `digits` root digits per iteration as a rate.
 void countDigits(benchmark::State& state, std::int64_t digits) {
@@ -34,10 +43,14 @@ void countDigits(benchmark::State& state, std::int64_t digits) {
 const RootState* rootOfTwo(std::int32_t precision) {
   static std::map<std::int32_t, RunResult> runs;
   auto it = runs.find(precision);
-  if (it == runs.end()) it = runs.emplace(precision, velmora::engine::extract("2", precision)).first;
+  // The digit method: the continuations below start from its text form.
+  if (it == runs.end())
+    it = runs.emplace(precision, velmora::engine::extract("2", precision, on(Method::Automatic))).first;
   return it->second.done() ? &it->second.state : nullptr;
 }
 
+// A fresh extraction of 2 to range(0) digits after the comma, on the path the
+// engine picks.
 void BM_Extract(benchmark::State& state) {
   const auto precision = static_cast<std::int32_t>(state.range(0));
   for (auto _ : state) {
@@ -46,37 +59,60 @@ void BM_Extract(benchmark::State& state) {
       state.SkipWithError("extraction failed");
       break;
     }
-    benchmark::DoNotOptimize(run.state.rootDigits.data());
+    benchmark::DoNotOptimize(run.state.display.data());
   }
   state.SetComplexityN(state.range(0));
   countDigits(state, precision);
 }
 BENCHMARK(BM_Extract)
-    ->Arg(1000)
-    ->Arg(3000)
-    ->Arg(10000)
-    ->Arg(30000)  // with 3000, the growth over ten times the digits
+    ->RangeMultiplier(10)
+    ->Range(1000, 1000000)
     ->Unit(benchmark::kMillisecond)
     ->Complexity();
 
-// A stored root of 1000 digits after the comma, brought to 2000.
+// Both paths at the sizes where one overtakes the other: range(0) digits after
+// the comma, range(1) 0 for the digit method, 1 for Newton's iteration.
+void BM_Crossover(benchmark::State& state) {
+  const auto precision = static_cast<std::int32_t>(state.range(0));
+  const RunControl control = on(state.range(1) == 0 ? Method::Digits : Method::Newton);
+  for (auto _ : state) {
+    RunResult run = velmora::engine::extract("2", precision, control);
+    if (!run.done()) {
+      state.SkipWithError("extraction failed");
+      break;
+    }
+    benchmark::DoNotOptimize(run.state.display.data());
+  }
+  state.SetLabel(state.range(1) == 0 ? "digits" : "Newton");
+}
+BENCHMARK(BM_Crossover)
+    ->ArgsProduct({{100, 300, 500, 700, 1000, 1500, 2000, 3000, 5000, 10000}, {0, 1}})
+    ->Unit(benchmark::kMicrosecond);
+
+// A stored root brought from range(0) to range(1) digits after the comma:
+// 1,000 to 2,000 on the digit method, 1,000,000 to 2,000,000 on Newton's
+// iteration, which BM_Extract/2000000 runs afresh.
 void BM_ContinueRoot(benchmark::State& state) {
-  const RootState* stored = rootOfTwo(1000);
+  const RootState* stored = rootOfTwo(static_cast<std::int32_t>(state.range(0)));
   if (stored == nullptr) {
     state.SkipWithError("extraction failed");
     return;
   }
   for (auto _ : state) {
-    RunResult run = velmora::engine::continueRoot(*stored, 2000);
+    RunResult run = velmora::engine::continueRoot(*stored, state.range(1));
     if (!run.done()) {
       state.SkipWithError("continuation failed");
       break;
     }
-    benchmark::DoNotOptimize(run.state.rootDigits.data());
+    benchmark::DoNotOptimize(run.state.display.data());
   }
-  countDigits(state, 1000);
+  countDigits(state, state.range(1) - state.range(0));
 }
-BENCHMARK(BM_ContinueRoot)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ContinueRoot)
+    ->Args({1000, 2000})
+    ->Args({1000000, 2000000})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Extract)->Name("BM_Extract/fresh")->Arg(2000000)->Unit(benchmark::kMillisecond);
 
 // The inputs of the digit step after 10,000 root digits of 2: the remainder
 // with a zero triple brought down, the step factors of those digits, and the
@@ -92,9 +128,9 @@ const StepAt10000* stepAt10000() {
     const RootState* after = rootOfTwo(10000);
     if (before == nullptr || after == nullptr) return std::nullopt;
     StepAt10000 s;
-    s.f2 = before->remainder + "000";
-    velmora::arith::umnogenie30(before->rootDigits, s.d1, s.d3);
-    s.expectedDigit = after->rootDigits.back();
+    s.f2 = before->remainder.text() + "000";
+    velmora::arith::umnogenie30(before->rootDigits.text(), s.d1, s.d3);
+    s.expectedDigit = after->rootDigits.text().back();
     return s;
   }();
   return step ? &*step : nullptr;
@@ -129,7 +165,7 @@ void BM_Umnogenie30(benchmark::State& state) {
   }
   std::string d1, d3;
   for (auto _ : state) {
-    velmora::arith::umnogenie30(root->rootDigits, d1, d3);
+    velmora::arith::umnogenie30(root->rootDigits.text(), d1, d3);
     benchmark::DoNotOptimize(d1.data());
   }
 }

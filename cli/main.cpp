@@ -82,7 +82,7 @@ int main(int argc, char** argv) {
     velmora::cli::ProgressLine line(stderr);
     velmora::engine::RunControl control;
     control.cancel = &interrupted;
-    control.progress = [&line](std::uint64_t done, std::uint64_t total) { line.update(done, total); };
+    control.progress = [&line](const velmora::engine::Progress& p) { line.update(p); };
     result = velmora::engine::extract(radicand, *readPrecision(precisionText), control);
   }
 
@@ -98,8 +98,8 @@ int main(int argc, char** argv) {
   }
   const auto& state = result.state;
   if (showState) {
-    write("result " + state.display + "\nroot " + state.rootDigits + "\nremainder " +
-          state.remainder + "\nfraction-digits " + std::to_string(state.fractionDigits) + "\n");
+    write("result " + state.display + "\nroot " + state.rootDigits.text() + "\nremainder " +
+          state.remainder.text() + "\nfraction-digits " + std::to_string(state.fractionDigits) + "\n");
   } else {
     write(state.display + "\n");
   }

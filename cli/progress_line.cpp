@@ -16,15 +16,15 @@ ProgressLine::~ProgressLine() {
   if (drawn_) std::fputs("\r\033[K", out_);
 }
 
-void ProgressLine::update(std::uint64_t done, std::uint64_t total) {
-  if (!enabled_ || total == 0) return;
+void ProgressLine::update(const engine::Progress& progress) {
+  if (!enabled_) return;
   const auto now = Clock::now();
   if (now < next_) return;
   next_ = now + std::chrono::milliseconds(200);
   const double seconds = std::chrono::duration<double>(now - start_).count();
-  std::fprintf(out_, "\r\033[K%llu of %llu digits (%.0f%%), %.1f s", 
-               static_cast<unsigned long long>(done), static_cast<unsigned long long>(total),
-               100.0 * static_cast<double>(done) / static_cast<double>(total), seconds);
+  std::fprintf(out_, "\r\033[K%lld of %lld digits after the comma (%.0f%% done), %.1f s",
+               static_cast<long long>(progress.digits), static_cast<long long>(progress.precision),
+               100.0 * progress.work, seconds);
   std::fflush(out_);
   drawn_ = true;
 }

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "engine/extraction.h"
+
 namespace velmora::cli {
 
 class ProgressLine {
@@ -15,7 +17,9 @@ class ProgressLine {
   ProgressLine(const ProgressLine&) = delete;
   ProgressLine& operator=(const ProgressLine&) = delete;
 
-  void update(std::uint64_t done, std::uint64_t total);
+  // Digits after the comma established of those asked for, and the share
+  // of the work done.
+  void update(const engine::Progress& progress);
 
  private:
   std::FILE* out_;

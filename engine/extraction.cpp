@@ -1,25 +1,28 @@
 #include "engine/extraction.h"
 
+#include <cmath>
 #include <new>
 #include <string>
 #include <variant>
 
+#include "engine/decimal_conversion.h"
 #include "engine/integer_reading.h"
 #include "engine/leading_group.h"
+#include "engine/memory_budget.h"
+#include "engine/natural_value.h"
+#include "engine/newton_root.h"
 #include "engine/radicand.h"
 #include "engine/root_kernel.h"
+#include "engine/run_meter.h"
 
 namespace velmora::engine {
-namespace {
 
-RunResult done(std::string remainder, std::string rootDigits, std::int64_t fractionDigits) {
-  RunResult result;
-  result.state.display = resultText(rootDigits, fractionDigits);
-  result.state.remainder = std::move(remainder);
-  result.state.rootDigits = std::move(rootDigits);
-  result.state.fractionDigits = fractionDigits;
-  return result;
-}
+// Whole runs of velmora-cli on the cube root of 2 (bench/compare.sh) and the
+// engine alone (velmora_bench, BM_Crossover), 2-core x86-64:
+// MEASURED-CROSSOVER-NOTE
+const std::int64_t kNewtonRootDigits = 2000;
+
+namespace {
 
 RunResult failed(std::string_view error) {
   RunResult result;
@@ -28,41 +31,65 @@ RunResult failed(std::string_view error) {
   return result;
 }
 
-RunResult cancelled() {
-  RunResult result;
-  result.status = RunResult::Status::Cancelled;
-  return result;
-}
-
-bool stopRequested(const RunControl& control) {
-  return control.cancel != nullptr && control.cancel->load(std::memory_order_relaxed);
-}
-
-// Brings down `steps` triples, the j-th read by tripleAt(j); reports each digit.
-template <typename TripleAt>
-bool runDigits(RootKernel& kernel, std::uint64_t steps, TripleAt tripleAt,
-               const RunControl& control) {
-  if (control.progress) control.progress(0, steps);
-  for (std::uint64_t j = 0; j < steps; ++j) {
-    if (stopRequested(control)) return false;
-    kernel.step(tripleAt(j));
-    if (control.progress) control.progress(j + 1, steps);
+// Runs `body`, which makes the new state; a stop, an exhausted memory or a
+// refusal end it with no state at all.
+template <class Body>
+RunResult run(Body&& body) {
+  try {
+    RunResult result;
+    result.state = body();
+    return result;
+  } catch (const RefusedRadicand& refused) {
+    return failed(refused.message);
+  } catch (const RunCancelled&) {
+    RunResult result;
+    result.status = RunResult::Status::Cancelled;
+    return result;
+  } catch (const std::bad_alloc&) {
+    return failed(kOutOfMemoryError);
   }
-  return true;
 }
 
-RunResult extractScaled(const ScaledRadicand& s, const RunControl& control) {
+RootState makeState(Natural rootDigits, Natural remainder, std::int64_t fractionDigits) {
+  RootState state;
+  state.display = resultText(rootDigits.text(), fractionDigits);
+  state.rootDigits = std::move(rootDigits);
+  state.remainder = std::move(remainder);
+  state.fractionDigits = fractionDigits;
+  return state;
+}
+
+bool takesNewton(const RunControl& control, std::int64_t rootDigits) {
+  switch (control.method) {
+    case Method::Digits: return false;
+    case Method::Newton: return true;
+    case Method::Automatic: break;
+  }
+  return rootDigits >= kNewtonRootDigits;
+}
+
+// --- the digit method --------------------------------------------------------
+
+// Brings down `steps` triples, the j-th read by tripleAt(j), after `held` root
+// digits of which `integerDigits` stand before the comma. Step j costs about
+// held + j, which the share of work follows.
+template <typename TripleAt>
+void runDigits(RootKernel& kernel, std::int64_t held, std::int64_t integerDigits,
+               std::uint64_t steps, TripleAt tripleAt, RunMeter& meter) {
+  const double base = static_cast<double>(held) + 64;  // a step's fixed cost, in digits
+  const auto workUpTo = [base](double j) { return j * base + j * (j - 1) / 2; };
+  const double total = workUpTo(static_cast<double>(steps));
+  for (std::uint64_t j = 0; j < steps; ++j) {
+    meter.report(held + static_cast<std::int64_t>(j) - integerDigits,
+                 workUpTo(static_cast<double>(j)) / total);
+    kernel.step(tripleAt(j));
+  }
+  meter.report(held + static_cast<std::int64_t>(steps) - integerDigits, 1.0);
+}
+
+RootState digitsExtract(const ScaledRadicand& s, RunMeter& meter) {
   const std::uint64_t p = s.size();
   const std::int64_t q = s.integerDigits;
-  const std::int64_t r = s.fractionDigits;
-
-  // Short path: up to three integer digits and nothing after the comma.
-  if (r == 0 && static_cast<std::int64_t>(p) == q && p <= 3) {
-    const std::int64_t x = readInteger(s.digits);
-    std::int64_t d = 1;
-    while ((d + 1) * (d + 1) * (d + 1) <= x) ++d;
-    return done(std::to_string(x - d * d * d), std::to_string(d), 0);
-  }
 
   // Leading group: the short leftmost triple with the next whole one, so that
   // whole triples remain behind it.
@@ -74,49 +101,156 @@ RunResult extractScaled(const ScaledRadicand& s, const RunControl& control) {
   std::int32_t cube = 0;
   std::string d1, d3, d;
   korench1(f, cube, d1, d3, d);
+  const auto held = static_cast<std::int64_t>(d.size());
   RootKernel kernel(std::move(d), std::to_string(f - cube), d1, d3);
 
   const std::uint64_t steps = p > g ? (p - g) / 3 : 0;
+  const std::int64_t integerDigits = held + static_cast<std::int64_t>(steps) - s.fractionDigits;
   // Past the typed digits, at() reads the precision's zero triples.
   const auto tripleAt = [&s, g](std::uint64_t j) {
     const std::uint64_t at = g + 3 * j;
     return static_cast<std::uint32_t>(100 * (s.at(at) - '0') + 10 * (s.at(at + 1) - '0') +
                                       (s.at(at + 2) - '0'));
   };
-  if (!runDigits(kernel, steps, tripleAt, control)) return cancelled();
+  runDigits(kernel, held, integerDigits, steps, tripleAt, meter);
   std::string remainder = kernel.remainder();
-  return done(std::move(remainder), kernel.takeRootDigits(), r);
+  return makeState(kernel.takeRootDigits(), std::move(remainder), s.fractionDigits);
+}
+
+RootState digitsContinue(const RootState& state, std::int64_t precision, RunMeter& meter) {
+  // Every radicand digit is used, so the further triples are zeros.
+  const std::string& root = state.rootDigits.text();
+  RootKernel kernel = RootKernel::continuing(root, state.remainder.text());
+  const auto held = static_cast<std::int64_t>(root.size());
+  runDigits(kernel, held, held - state.fractionDigits,
+            static_cast<std::uint64_t>(precision - state.fractionDigits),
+            [](std::uint64_t) { return std::uint32_t{0}; }, meter);
+  std::string remainder = kernel.remainder();
+  return makeState(kernel.takeRootDigits(), std::move(remainder), precision);
+}
+
+// --- Newton's iteration ------------------------------------------------------
+
+// Splits a run's work between its parts in proportion to their estimated
+// cost, so that the share reported follows the time spent.
+class Stages {
+ public:
+  Stages(RunMeter& meter, std::int64_t integerDigits) : meter_(meter), integer_(integerDigits) {}
+  // Sets the parts' weights: reading the radicand, the iteration, writing
+  // the root.
+  void plan(double in, double iteration, double out) {
+    const double total = in + iteration + out;
+    in_ = in / total;
+    iteration_ = iteration / total;
+  }
+  void afterInput() { meter_.report(0, in_); }
+  NewtonReport iteration() {
+    return [this](std::int64_t rootBits, double work) {
+      // A root of b bits has its first floor(b log10 2) decimal digits.
+      const auto digits = static_cast<std::int64_t>(static_cast<double>(rootBits) * 0.30102999566);
+      meter_.report(digits - integer_, in_ + iteration_ * work);
+    };
+  }
+  void done(std::int64_t precision) { meter_.report(precision, 1.0); }
+
+ private:
+  RunMeter& meter_;
+  std::int64_t integer_;
+  double in_ = 0, iteration_ = 0;
+};
+
+// What a multiplication of numbers of b bits costs, in the units of Stages.
+double sizeCost(double bits) { return std::max(bits, 64.0) * std::log2(std::max(bits, 64.0)); }
+
+RootState newtonExtract(const ScaledRadicand& s, RunMeter& meter) {
+  const std::int64_t rootDigits = static_cast<std::int64_t>((s.size() + 2) / 3);
+  const double rootBits = static_cast<double>(rootDigits) * 3.3219280949;
+  Stages stages(meter, rootDigits - s.fractionDigits);
+  stages.plan(0.2 * sizeCost(3 * rootBits), 11 * sizeCost(rootBits), 4 * sizeCost(rootBits));
+
+  // n = typed digits * 1000^zeroTriples.
+  mpz_class n = fromDecimal(s.digits, meter.stop());
+  if (s.zeroTriples > 0) {
+    meter.check();
+    mpz_class scale;
+    mpz_ui_pow_ui(scale.get_mpz_t(), 10, 3 * s.zeroTriples);
+    multiply(n, n, scale);
+  }
+  stages.afterInput();
+  BinaryRoot root = newtonCubeRoot(n, stages.iteration());
+  n = 0;
+  std::string digits = toDecimal(root.root, meter.stop());
+  stages.done(s.fractionDigits);
+  return makeState(NaturalAccess::fromBinary(std::move(root.root), std::move(digits)),
+                   NaturalAccess::fromBinary(std::move(root.remainder)), s.fractionDigits);
+}
+
+RootState newtonContinueRoot(const RootState& state, std::int64_t precision, RunMeter& meter) {
+  const std::string& held = state.rootDigits.text();
+  const auto k = static_cast<std::uint64_t>(precision - state.fractionDigits);
+  const std::int64_t rootDigits = static_cast<std::int64_t>(held.size() + k);
+  const double rootBits = static_cast<double>(rootDigits) * 3.3219280949;
+  Stages stages(meter, rootDigits - precision);
+  stages.plan(0.1 * sizeCost(rootBits), 8 * sizeCost(rootBits),
+              2 * sizeCost(static_cast<double>(k) * 3.32));
+
+  const BinaryRoot from{NaturalAccess::binary(state.rootDigits),
+                        NaturalAccess::binary(state.remainder)};
+  stages.afterInput();
+  BinaryRoot root = newtonContinue(from, k, stages.iteration());
+
+  // The held digits lead the new root: only the k new ones are written.
+  mpz_class scale, low;
+  mpz_ui_pow_ui(scale.get_mpz_t(), 10, k);
+  mpz_tdiv_r(low.get_mpz_t(), root.root.get_mpz_t(), scale.get_mpz_t());
+  std::string digits(held.size() + k, '0');
+  digits.replace(0, held.size(), held);
+  writeDecimal(digits.data() + held.size(), k, low, meter.stop());
+  stages.done(precision);
+  return makeState(NaturalAccess::fromBinary(std::move(root.root), std::move(digits)),
+                   NaturalAccess::fromBinary(std::move(root.remainder)), precision);
+}
+
+// Refuses a Newton run whose memory the process cannot have: GMP cannot
+// recover from a failed allocation, so it must not get that far.
+void ensureMemoryFor(std::int64_t rootDigits, std::uint64_t typedDigits) {
+  if (!memoryAvailable(newtonPeakBytes(rootDigits, typedDigits))) throw std::bad_alloc();
 }
 
 }  // namespace
 
 RunResult extract(std::string_view radicandText, std::int32_t precision,
                   const RunControl& control) {
-  try {
+  return run([&]() -> RootState {
     const Normalised n = normalise(radicandText, precision);
-    if (const auto* refused = std::get_if<RefusedRadicand>(&n)) return failed(refused->message);
-    if (std::holds_alternative<ZeroRadicand>(n)) return done("0", "0", 0);
-    return extractScaled(std::get<ScaledRadicand>(n), control);
-  } catch (const std::bad_alloc&) {
-    return failed(kOutOfMemoryError);
-  }
+    if (const auto* refused = std::get_if<RefusedRadicand>(&n)) throw *refused;
+    if (std::holds_alternative<ZeroRadicand>(n)) return RootState{};
+    const auto& s = std::get<ScaledRadicand>(n);
+    RunMeter meter(control, s.fractionDigits);
+    const auto rootDigits = static_cast<std::int64_t>((s.size() + 2) / 3);
+    if (!takesNewton(control, rootDigits)) return digitsExtract(s, meter);
+    ensureMemoryFor(rootDigits, s.digits.size());
+    return newtonExtract(s, meter);
+  });
 }
 
 RunResult continueRoot(const RootState& state, std::int64_t precision,
                        const RunControl& control) {
-  if (precision <= state.fractionDigits) return done(state.remainder, state.rootDigits,
-                                                     state.fractionDigits);
-  try {
-    // Every radicand digit is used, so the further triples are zeros.
-    RootKernel kernel = RootKernel::continuing(state.rootDigits, state.remainder);
-    const auto steps = static_cast<std::uint64_t>(precision - state.fractionDigits);
-    if (!runDigits(kernel, steps, [](std::uint64_t) { return std::uint32_t{0}; }, control))
-      return cancelled();
-    std::string remainder = kernel.remainder();
-    return done(std::move(remainder), kernel.takeRootDigits(), precision);
-  } catch (const std::bad_alloc&) {
-    return failed(kOutOfMemoryError);
+  if (precision <= state.fractionDigits) {
+    RunResult result;
+    result.state = state;
+    return result;
   }
+  return run([&]() -> RootState {
+    RunMeter meter(control, precision, state.fractionDigits);
+    const std::string& root = state.rootDigits.text();
+    const auto rootDigits =
+        static_cast<std::int64_t>(root.size()) + (precision - state.fractionDigits);
+    // The zero root continues digit by digit, as from start-up.
+    if (root == "0" || !takesNewton(control, rootDigits)) return digitsContinue(state, precision, meter);
+    ensureMemoryFor(rootDigits, 0);
+    return newtonContinueRoot(state, precision, meter);
+  });
 }
 
 }  // namespace velmora::engine

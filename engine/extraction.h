@@ -1,6 +1,6 @@
 // Extraction runs: a fresh root from a typed radicand, and the continuation of
 // a stored root to more digits after the comma. Both report progress, can be
-// stopped between digits, and return a whole new state or none at all.
+// stopped between units of work, and return a whole new state or none at all.
 #pragma once
 
 #include <atomic>
@@ -13,15 +13,34 @@
 
 namespace velmora::engine {
 
-// How a caller watches and stops a run. Both members may be left empty.
+// Where a run stands.
+struct Progress {
+  std::int64_t digits = 0;     // digits after the comma of the result established
+  std::int64_t precision = 0;  // digits after the comma the result will have
+  double work = 0;             // share of the run's work done, 0 to 1
+};
+
+// The two exact paths to the same root state: the digit method, one root
+// digit per triple, and Newton's iteration on big integers for long runs.
+enum class Method { Automatic, Digits, Newton };
+
+// How a caller watches and steers a run. Every member may be left as it is.
 struct RunControl {
-  // Called between digits with the digits computed so far and the digits the
-  // run will compute in all. Runs on the thread of the run.
-  std::function<void(std::uint64_t done, std::uint64_t total)> progress;
-  // Checked between digits; once it reads true the run stops and returns
+  // Called as the run goes on, on the thread of the run.
+  std::function<void(const Progress&)> progress;
+  // Checked between units of work (a digit, a step of the iteration, a piece
+  // of a conversion); once it reads true the run stops and returns
   // RunResult::Status::Cancelled.
   const std::atomic<bool>* cancel = nullptr;
+  // Automatic takes the digit method below kNewtonRootDigits root digits and
+  // the iteration from there; the others force a path (tests, benchmarks).
+  Method method = Method::Automatic;
 };
+
+// Root digits (integer and fraction) from which a run takes Newton's
+// iteration. bench/engine_bench.cpp (BM_Crossover) measured both paths on the
+// cube root of 2 on a 2-core x86-64: see engine/extraction.cpp.
+extern const std::int64_t kNewtonRootDigits;
 
 struct RunResult {
   enum class Status { Done, Failed, Cancelled };

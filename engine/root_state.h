@@ -4,15 +4,18 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/natural.h"
+
 namespace velmora::engine {
 
 // For a radicand X scaled to an integer by 1000^fractionDigits:
-// rootDigits is D = floor(cbrt X), remainder is X - D^3 (canonical), and display
-// is the result text of D with fractionDigits digits after the comma.
-// The default value is the state before any extraction.
+// rootDigits is D = floor(cbrt X), remainder is X - D^3, and display is the
+// result text of D with fractionDigits digits after the comma.
+// The default value is the state before any extraction. A copy is cheap and
+// may be read on another thread while the original lives on.
 struct RootState {
-  std::string remainder = "0";
-  std::string rootDigits = "0";
+  Natural remainder;
+  Natural rootDigits;
   std::string display = "0";
   std::int64_t fractionDigits = 0;
 

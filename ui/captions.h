@@ -38,18 +38,18 @@ inline Captions englishCaptions() {
 
 // The progress dialog of a long run speaks the language of the window.
 struct ProgressCaptions {
-  QString digits;  // "%1" digits computed of "%2"
+  QString digits;  // "%1" digits after the comma established of "%2"
   QString cancel;
   QLocale numbers;  // groups the digit counts as the language does
 };
 
 inline ProgressCaptions russianProgress() {
-  return {QStringLiteral("Вычислено разрядов: %1 из %2"), QStringLiteral("Отмена"),
+  return {QStringLiteral("Знаков после запятой: %1 из %2"), QStringLiteral("Отмена"),
           QLocale(QLocale::Russian)};
 }
 
 inline ProgressCaptions englishProgress() {
-  return {QStringLiteral("Digits computed: %1 of %2"), QStringLiteral("Cancel"),
+  return {QStringLiteral("Digits after the comma: %1 of %2"), QStringLiteral("Cancel"),
           QLocale(QLocale::English)};
 }
 

@@ -50,12 +50,15 @@ engine::RunResult LongRun::run(const Work& work, const ProgressCaptions& caption
   QScopedValueRollback busy(busy_, true);
   cancel_.store(false);
 
-  std::atomic<std::uint64_t> done{0};
-  std::atomic<std::uint64_t> total{0};
+  // The run's latest report, read by the dialog's refresh.
+  std::atomic<std::int64_t> digits{0};
+  std::atomic<std::int64_t> precision{0};
+  std::atomic<double> share{0};
   engine::RunControl control;
-  control.progress = [&done, &total](std::uint64_t d, std::uint64_t t) {
-    total.store(t, std::memory_order_relaxed);
-    done.store(d, std::memory_order_relaxed);
+  control.progress = [&](const engine::Progress& p) {
+    digits.store(p.digits, std::memory_order_relaxed);
+    precision.store(p.precision, std::memory_order_relaxed);
+    share.store(p.work, std::memory_order_relaxed);
   };
   control.cancel = &cancel_;
 
@@ -71,12 +74,15 @@ engine::RunResult LongRun::run(const Work& work, const ProgressCaptions& caption
   QProgressBar* bar = nullptr;
   QTimer refresh;
   refresh.setInterval(kRefreshMs);
+  // The count follows the digits established, the bar the work done: on the
+  // Newton path digits come in doublings while the work goes on evenly.
+  const auto label = [&](std::int64_t d) {
+    return captions.digits.arg(captions.numbers.toString(qlonglong(d)),
+                               captions.numbers.toString(qlonglong(precision.load())));
+  };
   const auto show = [&] {
-    const std::uint64_t t = total.load(std::memory_order_relaxed);
-    const std::uint64_t d = done.load(std::memory_order_relaxed);
-    dialog->setLabelText(captions.digits.arg(captions.numbers.toString(qulonglong(d)),
-                                             captions.numbers.toString(qulonglong(t))));
-    bar->setValue(t == 0 ? 0 : int(double(d) / double(t) * kBarSteps));
+    dialog->setLabelText(label(digits.load(std::memory_order_relaxed)));
+    bar->setValue(int(share.load(std::memory_order_relaxed) * kBarSteps));
   };
   QObject::connect(&refresh, &QTimer::timeout, &loop, show);
 
@@ -95,6 +101,10 @@ engine::RunResult LongRun::run(const Work& work, const ProgressCaptions& caption
     bar->setRange(0, kBarSteps);
     dialog->setBar(bar);
     dialog->setCancelButtonText(captions.cancel);
+    // Wide enough for the largest count from the start, so that neither the
+    // dialog nor its button moves as the count grows.
+    dialog->setLabelText(label(precision.load()));
+    dialog->setMinimumWidth(dialog->sizeHint().width());
     QObject::connect(dialog, &QProgressDialog::canceled, &loop, [this] { cancel(); });
     hold.exempt(dialog);
     hold.dropFromNowOn();

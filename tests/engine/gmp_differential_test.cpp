@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "arith/random_digits.h"
 #include "engine/extraction.h"
@@ -94,7 +95,7 @@ class GmpDifferential : public ::testing::Test {
     s.rootDigits = root.text();
     s.remainder = remainder.text();
     s.fractionDigits = r;
-    s.display = engine::resultText(s.rootDigits, r);
+    s.display = engine::resultText(s.rootDigits.text(), r);
     return s;
   }
 
@@ -108,50 +109,125 @@ void expectSameState(const engine::RootState& got, const engine::RootState& want
   EXPECT_EQ(got.display, want.display) << what;
 }
 
+engine::RunControl path(engine::Method method) {
+  engine::RunControl control;
+  control.method = method;
+  return control;
+}
+
+const char* pathName(engine::Method method) {
+  switch (method) {
+    case engine::Method::Digits: return "digits";
+    case engine::Method::Newton: return "Newton";
+    case engine::Method::Automatic: break;
+  }
+  return "automatic";
+}
+
+// Every radicand on both paths: each must give GMP's state.
 TEST_F(GmpDifferential, ExtractionIsFloorOfCubeRoot) {
   for (int i = 0; i < rounds(); ++i) {
     const Radicand x = radicand();
     const std::int32_t p = precision();
-    const engine::RunResult run = engine::extract(x.text, p);
-    const std::string what = "radicand '" + x.text + "' precision " + std::to_string(p);
-    ASSERT_TRUE(run.done()) << what << ": " << run.error;
-    expectSameState(run.state, expected(x, p), what);
+    const engine::RootState want = expected(x, p);
+    for (const engine::Method method : {engine::Method::Digits, engine::Method::Newton}) {
+      const engine::RunResult run = engine::extract(x.text, p, path(method));
+      const std::string what =
+          "radicand '" + x.text + "' precision " + std::to_string(p) + " on the " + pathName(method) + " path";
+      ASSERT_TRUE(run.done()) << what << ": " << run.error;
+      expectSameState(run.state, want, what);
+    }
     if (HasFailure()) return;
   }
 }
 
+// A continuation on either path, from a state made on either path, must leave
+// the state of a fresh run at the higher precision.
 TEST_F(GmpDifferential, ContinuationEqualsFreshRun) {
+  const engine::Method methods[] = {engine::Method::Digits, engine::Method::Newton};
   for (int i = 0; i < rounds() / 2; ++i) {
     const Radicand x = radicand();
     const std::int32_t p = precision();
-    const engine::RunResult first = engine::extract(x.text, p);
-    ASSERT_TRUE(first.done()) << x.text << ": " << first.error;
-    if (first.state == engine::RootState{}) continue;  // the zero radicand goes on as from start-up
+    const engine::Method first = methods[random_->below(2)];
+    const engine::Method then = methods[random_->below(2)];
+    const engine::RunResult start = engine::extract(x.text, p, path(first));
+    ASSERT_TRUE(start.done()) << x.text << ": " << start.error;
+    if (start.state == engine::RootState{}) continue;  // the zero radicand goes on as from start-up
     const std::int64_t higher =
-        first.state.fractionDigits + 1 + static_cast<std::int64_t>(random_->below(random_->chance(50) ? 5 : 150));
-    const engine::RunResult continued = engine::continueRoot(first.state, higher);
-    const engine::RunResult fresh = engine::extract(x.text, static_cast<std::int32_t>(higher));
-    const std::string what = "radicand '" + x.text + "' from precision " + std::to_string(p) + " to " +
-                             std::to_string(higher);
+        start.state.fractionDigits + 1 + static_cast<std::int64_t>(random_->below(random_->chance(50) ? 5 : 150));
+    const engine::RunResult continued = engine::continueRoot(start.state, higher, path(then));
+    const std::string what = "radicand '" + x.text + "' from precision " + std::to_string(p) + " (" +
+                             pathName(first) + ") to " + std::to_string(higher) + " (" + pathName(then) + ")";
     ASSERT_TRUE(continued.done()) << what << ": " << continued.error;
-    ASSERT_TRUE(fresh.done()) << what << ": " << fresh.error;
-    EXPECT_EQ(continued.state, fresh.state) << what;
     expectSameState(continued.state, expected(x, static_cast<std::int32_t>(higher)), what);
     if (HasFailure()) return;
   }
 }
 
-// Thousands of digits: long digit strings, where every carry and every
-// estimate from leading digits has the most room to go wrong.
+// Thousands of digits, on the path the engine picks: just below, at and above
+// the crossover, where every carry and every estimate from leading digits has
+// the most room to go wrong. The long tier reaches a million digits.
 TEST_F(GmpDifferential, LongRuns) {
-  const int runs = long_ ? 200 : 4;
-  for (int i = 0; i < runs; ++i) {
-    const Radicand x = radicand();
-    const auto p = static_cast<std::int32_t>(1000 + random_->below(long_ ? 30000 : 4000));
+  const std::int64_t crossover = engine::kNewtonRootDigits;
+  std::vector<std::int32_t> precisions;
+  for (const std::int64_t around : {crossover - 2, crossover - 1, crossover, crossover + 1})
+    precisions.push_back(static_cast<std::int32_t>(around - 1));  // the root of 2 has one integer digit
+  for (int i = 0; i < (long_ ? 200 : 6); ++i)
+    precisions.push_back(static_cast<std::int32_t>(1000 + random_->below(long_ ? 30000 : 8000)));
+  if (long_) precisions.insert(precisions.end(), {100000, 300000, 1000000});
+  for (const std::int32_t p : precisions) {
+    const Radicand x = p < 2 * crossover ? Radicand{"2", "2", 0} : radicand();
     const engine::RunResult run = engine::extract(x.text, p);
     const std::string what = "radicand '" + x.text + "' precision " + std::to_string(p);
     ASSERT_TRUE(run.done()) << what << ": " << run.error;
     expectSameState(run.state, expected(x, p), what);
+    if (HasFailure()) return;
+  }
+}
+
+// Where an iteration is classically off by one: exact cubes of thousands of
+// digits and their neighbours, and long integer parts with no digit after the
+// comma.
+TEST_F(GmpDifferential, LongCubesAndIntegers) {
+  for (int i = 0; i < (long_ ? 300 : 12); ++i) {
+    Big cube(random_->texture(500 + random_->below(long_ ? 20000 : 3000)));
+    mpz_pow_ui(cube.get(), cube.get(), 3);
+    const int offset = static_cast<int>(random_->below(3)) - 1;  // n^3 - 1, n^3, n^3 + 1
+    if (offset < 0) mpz_sub_ui(cube.get(), cube.get(), 1);
+    if (offset > 0) mpz_add_ui(cube.get(), cube.get(), 1);
+    const std::string digits = random_->chance(50) ? cube.text() : random_->digits(1500 + random_->below(9000));
+    const Radicand x{digits, digits, 0};
+    for (const engine::Method method : {engine::Method::Digits, engine::Method::Newton}) {
+      const engine::RunResult run = engine::extract(x.text, 0, path(method));
+      const std::string what = std::to_string(digits.size()) + "-digit radicand, offset " +
+                               std::to_string(offset) + ", on the " + pathName(method) + " path";
+      ASSERT_TRUE(run.done()) << what << ": " << run.error;
+      expectSameState(run.state, expected(x, 0), what);
+    }
+    if (HasFailure()) return;
+  }
+}
+
+// The digit path seeds a continuation with the square of all root digits so
+// far; past 40 limbs (360 digits) that square is Karatsuba's. Continuations
+// from states of 360 to 5,000 digits reach it, that of a 1,000-digit state
+// among them, and crossings of the crossover in both directions.
+TEST_F(GmpDifferential, ContinuationsFromLongStates) {
+  std::vector<std::int32_t> from{359, 360, 361, 999, 1000, 4999};
+  for (int i = 0; i < (long_ ? 100 : 4); ++i) from.push_back(static_cast<std::int32_t>(360 + random_->below(4640)));
+  for (const std::int32_t p : from) {
+    const Radicand x = radicand();
+    const engine::RunResult start = engine::extract(x.text, p, path(engine::Method::Digits));
+    ASSERT_TRUE(start.done()) << start.error;
+    if (start.state == engine::RootState{}) continue;  // the zero radicand goes on as from start-up
+    for (const engine::Method method : {engine::Method::Digits, engine::Method::Automatic}) {
+      const std::int64_t higher = start.state.fractionDigits + 1 + static_cast<std::int64_t>(random_->below(3000));
+      const engine::RunResult continued = engine::continueRoot(start.state, higher, path(method));
+      const std::string what = "radicand '" + x.text + "' from precision " + std::to_string(p) + " to " +
+                               std::to_string(higher) + " on the " + pathName(method) + " path";
+      ASSERT_TRUE(continued.done()) << what << ": " << continued.error;
+      expectSameState(continued.state, expected(x, static_cast<std::int32_t>(higher)), what);
+    }
     if (HasFailure()) return;
   }
 }

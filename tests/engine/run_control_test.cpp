@@ -1,7 +1,13 @@
-// Progress reports and cancellation of extraction runs and continuations.
+// Progress reports and cancellation of extraction runs and continuations, on
+// both paths.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <cstdlib>
+#include <fstream>
 #include <cstdint>
 #include <limits>
 #include <vector>
@@ -12,89 +18,149 @@ namespace {
 
 namespace engine = velmora::engine;
 using Status = engine::RunResult::Status;
+using engine::Method;
 
-struct Report {
-  std::uint64_t done, total;
+std::string methodName(const ::testing::TestParamInfo<Method>& info) {
+  return info.param == Method::Digits ? "Digits" : "Newton";
+}
+
+class RunControl : public ::testing::TestWithParam<Method> {
+ protected:
+  engine::RunControl control(std::vector<engine::Progress>& reports) const {
+    engine::RunControl c;
+    c.method = GetParam();
+    c.progress = [&reports](const engine::Progress& p) { reports.push_back(p); };
+    return c;
+  }
 };
 
-// Progress that rises to its total, and a run that is the same as without it.
-void expectProgressUpToTotal(const std::vector<Report>& reports) {
+// The count of digits after the comma rises from what is already held to the
+// precision of the result, the share of work from 0 to 1, neither going back,
+// and the total stays the precision asked for.
+void expectProgress(const std::vector<engine::Progress>& reports, std::int64_t held,
+                    std::int64_t precision) {
   ASSERT_FALSE(reports.empty());
-  const std::uint64_t total = reports.front().total;
-  EXPECT_GT(total, 0u);
+  EXPECT_EQ(reports.front().digits, held);
   for (std::size_t i = 0; i < reports.size(); ++i) {
-    EXPECT_EQ(reports[i].total, total) << "report " << i;
-    EXPECT_LE(reports[i].done, total) << "report " << i;
+    SCOPED_TRACE(::testing::Message() << "report " << i);
+    EXPECT_EQ(reports[i].precision, precision);
+    EXPECT_LE(reports[i].digits, precision);
+    EXPECT_GE(reports[i].work, 0.0);
+    EXPECT_LE(reports[i].work, 1.0);
     if (i > 0) {
-      EXPECT_GT(reports[i].done, reports[i - 1].done) << "report " << i;
+      EXPECT_GE(reports[i].digits, reports[i - 1].digits);
+      EXPECT_GE(reports[i].work, reports[i - 1].work);
     }
   }
-  EXPECT_EQ(reports.back().done, total);
+  EXPECT_EQ(reports.back().digits, precision);
+  EXPECT_EQ(reports.back().work, 1.0);
 }
 
-TEST(RunControl, ExtractionReportsProgressUpToTotal) {
-  std::vector<Report> reports;
-  engine::RunControl control;
-  control.progress = [&](std::uint64_t done, std::uint64_t total) { reports.push_back({done, total}); };
-  const engine::RunResult run = engine::extract("2", 300, control);
-  ASSERT_TRUE(run.done());
-  expectProgressUpToTotal(reports);
-  EXPECT_EQ(run.state, engine::extract("2", 300).state);
+TEST_P(RunControl, ExtractionCountsDigitsAfterTheComma) {
+  // "3" has a root digit after the comma in its leading group already; the
+  // count still starts from none and ends at the precision asked.
+  for (const char* radicand : {"2", "3", "123456789012,5", "0,000001"}) {
+    SCOPED_TRACE(radicand);
+    std::vector<engine::Progress> reports;
+    const engine::RunResult run = engine::extract(radicand, 3000, control(reports));
+    ASSERT_TRUE(run.done()) << run.error;
+    expectProgress(reports, 0, 3000);
+    EXPECT_EQ(run.state, engine::extract(radicand, 3000).state);
+  }
 }
 
-TEST(RunControl, ContinuationReportsProgressUpToTotal) {
-  const engine::RunResult start = engine::extract("2", 10);
+TEST_P(RunControl, ContinuationCountsFromTheDigitsHeld) {
+  const engine::RunResult start = engine::extract("2", 1000);
   ASSERT_TRUE(start.done());
-  std::vector<Report> reports;
-  engine::RunControl control;
-  control.progress = [&](std::uint64_t done, std::uint64_t total) { reports.push_back({done, total}); };
-  const engine::RunResult run = engine::continueRoot(start.state, 300, control);
-  ASSERT_TRUE(run.done());
-  expectProgressUpToTotal(reports);
-  EXPECT_EQ(run.state, engine::extract("2", 300).state);
+  std::vector<engine::Progress> reports;
+  const engine::RunResult run = engine::continueRoot(start.state, 5000, control(reports));
+  ASSERT_TRUE(run.done()) << run.error;
+  expectProgress(reports, 1000, 5000);
+  EXPECT_EQ(run.state, engine::extract("2", 5000).state);
 }
 
-// A cancel request made from the progress callback stops the run before its
-// next digit, whatever the precision: a run asked for 2^31 - 1 digits must
-// neither finish nor allocate for them.
-TEST(RunControl, CancelFromProgressStopsExtraction) {
+// A cancel request made from the progress callback stops the run at its next
+// check, with no further report and no state.
+TEST_P(RunControl, CancelFromProgressStopsExtraction) {
   std::atomic<bool> cancel{false};
   int reportsAfterCancel = 0;
-  engine::RunControl control;
-  control.cancel = &cancel;
-  control.progress = [&](std::uint64_t done, std::uint64_t) {
+  std::vector<engine::Progress> reports;
+  engine::RunControl c = control(reports);
+  c.cancel = &cancel;
+  c.progress = [&](const engine::Progress& p) {
     if (cancel) ++reportsAfterCancel;
-    if (done >= 50) cancel = true;
+    if (p.work > 0.3) cancel = true;
   };
-  const engine::RunResult run = engine::extract("2", std::numeric_limits<std::int32_t>::max(), control);
+  const engine::RunResult run = engine::extract("2", 200000, c);
   EXPECT_EQ(run.status, Status::Cancelled) << run.error;
   EXPECT_EQ(run.state, engine::RootState{});
   EXPECT_TRUE(cancel);
   EXPECT_EQ(reportsAfterCancel, 0);
 }
 
-TEST(RunControl, CancelFromProgressStopsContinuation) {
+TEST_P(RunControl, CancelFromProgressStopsContinuation) {
   const engine::RunResult start = engine::extract("0,5", 10);
   ASSERT_TRUE(start.done());
   std::atomic<bool> cancel{false};
-  engine::RunControl control;
-  control.cancel = &cancel;
-  control.progress = [&](std::uint64_t done, std::uint64_t) {
-    if (done >= 50) cancel = true;
+  std::vector<engine::Progress> reports;
+  engine::RunControl c = control(reports);
+  c.cancel = &cancel;
+  c.progress = [&](const engine::Progress& p) {
+    if (p.work > 0.3) cancel = true;
   };
-  const engine::RunResult run = engine::continueRoot(start.state, std::numeric_limits<std::int64_t>::max() / 4, control);
+  const engine::RunResult run = engine::continueRoot(start.state, 200000, c);
   EXPECT_EQ(run.status, Status::Cancelled) << run.error;
   EXPECT_EQ(run.state, engine::RootState{});
 }
 
-TEST(RunControl, CancelledBeforeStart) {
+TEST_P(RunControl, CancelledBeforeStart) {
   const engine::RunResult start = engine::extract("2", 10);
   ASSERT_TRUE(start.done());
   const std::atomic<bool> cancel{true};
-  engine::RunControl control;
-  control.cancel = &cancel;
-  EXPECT_EQ(engine::extract("2", 100000, control).status, Status::Cancelled);
-  EXPECT_EQ(engine::continueRoot(start.state, 100000, control).status, Status::Cancelled);
+  std::vector<engine::Progress> reports;
+  engine::RunControl c = control(reports);
+  c.cancel = &cancel;
+  EXPECT_EQ(engine::extract("2", 100000, c).status, Status::Cancelled);
+  EXPECT_EQ(engine::continueRoot(start.state, 100000, c).status, Status::Cancelled);
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, RunControl, ::testing::Values(Method::Digits, Method::Newton),
+                         methodName);
+
+// The digit method keeps only the digits it has computed: a run asked for
+// 2^31 - 1 digits neither finishes nor allocates for them, and stops when
+// asked.
+TEST(RunControlDigits, HugePrecisionStopsWhenAsked) {
+  std::atomic<bool> cancel{false};
+  engine::RunControl c;
+  c.method = Method::Digits;
+  c.cancel = &cancel;
+  c.progress = [&](const engine::Progress& p) {
+    if (p.digits >= 50) cancel = true;
+  };
+  const engine::RunResult run = engine::extract("2", std::numeric_limits<std::int32_t>::max(), c);
+  EXPECT_EQ(run.status, Status::Cancelled) << run.error;
+}
+
+// Newton's iteration needs its memory at once, and GMP cannot survive a
+// failed allocation: a run that cannot have its memory is refused before it
+// starts. In a child process under an address-space limit 100 MB above what
+// it holds, 10,000,000 digits are refused and 100,000 still run.
+TEST(RunControlNewtonDeathTest, RunBeyondTheAddressSpaceLimitIsRefused) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const auto underLimit = [](std::int32_t precision) {
+    std::ifstream statm("/proc/self/statm");
+    unsigned long pages = 0;
+    statm >> pages;
+    const rlim_t limit = pages * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (rlim_t{100} << 20);
+    const rlimit lowered{limit, limit};
+    if (setrlimit(RLIMIT_AS, &lowered) != 0) std::_Exit(3);
+    const engine::RunResult run = engine::extract("2", precision);
+    if (run.done()) std::_Exit(0);
+    std::_Exit(run.error == "Out of memory." ? 1 : 2);
+  };
+  EXPECT_EXIT(underLimit(10'000'000), ::testing::ExitedWithCode(1), "");
+  EXPECT_EXIT(underLimit(100'000), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

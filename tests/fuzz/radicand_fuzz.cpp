@@ -33,11 +33,11 @@ bool isDigitString(const std::string& s) {
 }
 
 void checkState(const engine::RootState& s) {
-  require(isDigitString(s.rootDigits));
-  require(isDigitString(s.remainder));
-  require(s.remainder == "0" || s.remainder[0] != '0');
+  require(isDigitString(s.rootDigits.text()));
+  require(isDigitString(s.remainder.text()));
+  require(s.remainder == "0" || s.remainder.text()[0] != '0');
   require(s.fractionDigits >= 0);
-  require(s.display == engine::resultText(s.rootDigits, s.fractionDigits));
+  require(s.display == engine::resultText(s.rootDigits.text(), s.fractionDigits));
 }
 
 }  // namespace

@@ -14,8 +14,8 @@ namespace {
 
 const RootState kCubeRootOf2{"451805284631045974008", "12599210498", "1,2599210498", 10};
 
-// A precision far beyond what finishes during a test: the run is stopped.
-const QString kEndlessPrecision = QStringLiteral("1000000");
+// A run of seconds on the Newton path, stopped long before it ends.
+const QString kEndlessPrecision = QStringLiteral("10000000");
 
 }  // namespace
 
@@ -64,8 +64,8 @@ class ExtractionTest : public QObject {
     QCOMPARE(form->Edit1->text(), shown);
     const RootState& state = form->rootState();
     QCOMPARE(QString::fromStdString(state.display), shown);
-    if (!remainder.isEmpty()) QCOMPARE(QString::fromStdString(state.remainder), remainder);
-    QCOMPARE(QString::fromStdString(state.rootDigits), rootDigits);
+    if (!remainder.isEmpty()) QCOMPARE(QString::fromStdString(state.remainder.text()), remainder);
+    QCOMPARE(QString::fromStdString(state.rootDigits.text()), rootDigits);
     QCOMPARE(state.fractionDigits, fractionDigits);
   }
 
@@ -143,8 +143,8 @@ class ExtractionTest : public QObject {
 
     QCOMPARE(form->Edit1->text(), shown);
     const RootState& state = form->rootState();
-    QCOMPARE(QString::fromStdString(state.rootDigits), rootDigits);
-    if (!remainder.isEmpty()) QCOMPARE(QString::fromStdString(state.remainder), remainder);
+    QCOMPARE(QString::fromStdString(state.rootDigits.text()), rootDigits);
+    if (!remainder.isEmpty()) QCOMPARE(QString::fromStdString(state.remainder.text()), remainder);
     QCOMPARE(state.fractionDigits, fractionDigits);
   }
 
@@ -234,7 +234,7 @@ class ExtractionTest : public QObject {
     QVERIFY(progress.seen());
     QVERIFY(ticks > 0);
     // The Russian window groups the digit counts as Russian does.
-    QVERIFY2(label.contains(QLocale(QLocale::Russian).toString(999990)), qPrintable(label));
+    QVERIFY2(label.contains(QLocale(QLocale::Russian).toString(10000000)), qPrintable(label));
     QCOMPARE(form->Edit1->text(), "1,2599210498");
     QCOMPARE(form->Edit2->text(), kEndlessPrecision);
     QCOMPARE(form->rootState(), kCubeRootOf2);

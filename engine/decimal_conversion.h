@@ -1,0 +1,31 @@
+// Decimal text to binary and back, for numbers of millions of digits.
+//
+// Both directions split the number at powers 10^(L 2^j) (L digits a leaf)
+// until the pieces are short enough for GMP's own conversion, so that they
+// take quasi-linear time, check for a stop between pieces, and run the two
+// halves of the top split on two threads where the machine has them.
+#pragma once
+
+#include <gmpxx.h>
+
+#include <atomic>
+#include <string>
+#include <string_view>
+
+namespace velmora::engine {
+
+// Thrown out of a long computation that was asked to stop.
+struct RunCancelled {};
+
+// The value of a string of decimal digits (no sign, leading zeros allowed;
+// empty is 0). Throws RunCancelled when `stop` reads true between pieces.
+mpz_class fromDecimal(std::string_view digits, const std::atomic<bool>* stop = nullptr);
+
+// The canonical decimal digits of v >= 0 ("0" for zero).
+std::string toDecimal(const mpz_class& v, const std::atomic<bool>* stop = nullptr);
+
+// Writes 0 <= v < 10^width as exactly `width` digits, zeros in front, to out.
+void writeDecimal(char* out, std::size_t width, const mpz_class& v,
+                  const std::atomic<bool>* stop = nullptr);
+
+}  // namespace velmora::engine

@@ -1,0 +1,57 @@
+#include "engine/memory_budget.h"
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+#include <limits>
+#include <string>
+
+namespace velmora::engine {
+namespace {
+
+constexpr std::uint64_t kUnknown = std::numeric_limits<std::uint64_t>::max();
+
+// Address space the process holds now.
+std::uint64_t addressSpaceInUse() {
+  std::ifstream statm("/proc/self/statm");
+  std::uint64_t pages = 0;
+  if (!(statm >> pages)) return 0;
+  return pages * static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
+}
+
+std::uint64_t systemAvailable() {
+  std::ifstream meminfo("/proc/meminfo");
+  std::string key;
+  std::uint64_t kib = 0;
+  std::string unit;
+  while (meminfo >> key >> kib >> unit) {
+    if (key == "MemAvailable:") return kib * 1024;
+  }
+  return kUnknown;
+}
+
+std::uint64_t headroomUnder(int resource, std::uint64_t inUse) {
+  rlimit limit{};
+  if (getrlimit(resource, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return kUnknown;
+  const auto cap = static_cast<std::uint64_t>(limit.rlim_cur);
+  return cap > inUse ? cap - inUse : 0;
+}
+
+}  // namespace
+
+std::uint64_t newtonPeakBytes(std::int64_t rootDigits, std::uint64_t typedDigits) {
+  // MEASURED-PEAK-NOTE
+  const auto digits = static_cast<std::uint64_t>(std::max<std::int64_t>(rootDigits, 0));
+  return 16 * digits + 4 * typedDigits + (std::uint64_t{32} << 20);
+}
+
+bool memoryAvailable(std::uint64_t bytes) {
+  const std::uint64_t inUse = addressSpaceInUse();
+  const std::uint64_t room = std::min(
+      {headroomUnder(RLIMIT_AS, inUse), headroomUnder(RLIMIT_DATA, inUse), systemAvailable()});
+  return room == kUnknown || bytes <= room;
+}
+
+}  // namespace velmora::engine

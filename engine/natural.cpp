@@ -1,0 +1,75 @@
+#include "engine/natural.h"
+
+#include <ostream>
+#include <utility>
+
+#include "engine/decimal_conversion.h"
+#include "engine/natural_value.h"
+
+namespace velmora::engine {
+namespace {
+
+std::shared_ptr<Natural::Value> textValue(std::string digits) {
+  auto value = std::make_shared<Natural::Value>();
+  value->text = std::move(digits);
+  value->hasText.store(true, std::memory_order_release);
+  return value;
+}
+
+}  // namespace
+
+Natural::Natural() : Natural(std::string("0")) {}
+Natural::Natural(std::string digits) : value_(textValue(std::move(digits))) {}
+Natural::Natural(const char* digits) : Natural(std::string(digits)) {}
+
+const std::string& Natural::text() const {
+  const Value& v = *value_;
+  if (!v.hasText.load(std::memory_order_acquire)) {
+    const std::lock_guard lock(v.converting);
+    if (!v.hasText.load(std::memory_order_relaxed)) {
+      v.text = toDecimal(v.binary);
+      v.hasText.store(true, std::memory_order_release);
+    }
+  }
+  return v.text;
+}
+
+bool Natural::operator==(const Natural& other) const {
+  if (value_ == other.value_) return true;
+  // Both in binary: compare there and convert nothing.
+  if (value_->hasBinary.load(std::memory_order_acquire) &&
+      other.value_->hasBinary.load(std::memory_order_acquire))
+    return value_->binary == other.value_->binary;
+  return text() == other.text();
+}
+
+std::ostream& operator<<(std::ostream& out, const Natural& n) { return out << n.text(); }
+
+Natural NaturalAccess::fromBinary(mpz_class binary, std::string digits) {
+  auto value = std::make_shared<Natural::Value>();
+  value->binary = std::move(binary);
+  value->hasBinary.store(true, std::memory_order_release);
+  if (!digits.empty()) {
+    value->text = std::move(digits);
+    value->hasText.store(true, std::memory_order_release);
+  }
+  return Natural(std::move(value));
+}
+
+const mpz_class& NaturalAccess::binary(const Natural& n) {
+  const Natural::Value& v = *n.value_;
+  if (!v.hasBinary.load(std::memory_order_acquire)) {
+    const std::lock_guard lock(v.converting);
+    if (!v.hasBinary.load(std::memory_order_relaxed)) {
+      v.binary = fromDecimal(v.text);
+      v.hasBinary.store(true, std::memory_order_release);
+    }
+  }
+  return v.binary;
+}
+
+bool NaturalAccess::hasText(const Natural& n) {
+  return n.value_->hasText.load(std::memory_order_acquire);
+}
+
+}  // namespace velmora::engine

@@ -1,0 +1,33 @@
+// The binary side of Natural, for the engine's long-run path only: it brings
+// in GMP, which nothing outside the engine sees.
+#pragma once
+
+#include <gmpxx.h>
+
+#include <atomic>
+#include <mutex>
+#include <string>
+
+#include "engine/natural.h"
+
+namespace velmora::engine {
+
+// A form is valid once its flag reads true; the other is made under the lock.
+struct Natural::Value {
+  mutable std::mutex converting;
+  mutable std::atomic<bool> hasText{false}, hasBinary{false};
+  mutable std::string text;
+  mutable mpz_class binary;
+};
+
+struct NaturalAccess {
+  // A value known in binary, with its decimal text when that is known too
+  // (an empty `digits` leaves the text to be made on first use).
+  static Natural fromBinary(mpz_class binary, std::string digits = {});
+  // The binary form, converted from the text on first use.
+  static const mpz_class& binary(const Natural& n);
+  // Whether the text is at hand without converting.
+  static bool hasText(const Natural& n);
+};
+
+}  // namespace velmora::engine

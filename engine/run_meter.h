@@ -1,0 +1,45 @@
+// Progress and stop requests inside a run, as the engine's paths see them.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+
+#include "engine/decimal_conversion.h"
+#include "engine/extraction.h"
+
+namespace velmora::engine {
+
+class RunMeter {
+ public:
+  // `precision`: the digits after the comma the result will have; `held`:
+  // those it starts with. Reports the start.
+  RunMeter(const RunControl& control, std::int64_t precision, std::int64_t held = 0)
+      : control_(control), precision_(precision), digits_(held) {
+    report(held, 0);
+  }
+
+  const std::atomic<bool>* stop() const { return control_.cancel; }
+
+  // Throws RunCancelled once a stop has been asked for.
+  void check() const {
+    if (control_.cancel != nullptr && control_.cancel->load(std::memory_order_relaxed))
+      throw RunCancelled{};
+  }
+
+  // Digits after the comma established and share of the work done; neither
+  // goes back.
+  void report(std::int64_t digits, double work) {
+    digits_ = std::clamp(digits, digits_, precision_);
+    work_ = std::clamp(work, work_, 1.0);
+    if (control_.progress) control_.progress(Progress{digits_, precision_, work_});
+    check();
+  }
+
+ private:
+  const RunControl& control_;
+  std::int64_t precision_;
+  std::int64_t digits_;
+  double work_ = 0;
+};
+
+}  // namespace velmora::engine
