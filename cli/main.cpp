@@ -77,7 +77,7 @@ int main(int argc, char** argv) {
                "Print the root state: result, root digits, remainder, fraction digits");
   std::string stepsText;
   app.add_option("--steps", stepsText,
-                 "Print the working of the first N steps (1 to 100, default 20) before the result")
+                 "Print the working of the first N steps (1 to 100, default 20), ending with the result")
       ->expected(0, 1)
       ->default_str(std::to_string(velmora::engine::kDefaultWorkingSteps))  // --steps alone
       ->check(CLI::Validator(
