@@ -15,6 +15,8 @@
 
 #include "cli/progress_line.h"
 #include "engine/extraction.h"
+#include "engine/working.h"
+#include "engine/working_text.h"
 
 namespace {
 
@@ -43,6 +45,17 @@ std::string readStandardInput() {
   return text;
 }
 
+// The number of steps of --steps: decimal digits only, 1 to kMaxSteps. A
+// working of more steps is no longer read; the result has no such bound.
+constexpr std::uint64_t kMaxSteps = 100;
+std::optional<std::uint64_t> readSteps(const std::string& text) {
+  if (text.empty() || text.size() > 3 || text.find_first_not_of("0123456789") != std::string::npos)
+    return {};
+  const std::uint64_t value = std::stoull(text);
+  if (value < 1 || value > kMaxSteps) return {};
+  return value;
+}
+
 void write(const std::string& text) { std::fwrite(text.data(), 1, text.size(), stdout); }
 
 }  // namespace
@@ -62,10 +75,23 @@ int main(int argc, char** argv) {
           "DIGITS"));
   app.add_flag("--state", showState,
                "Print the root state: result, root digits, remainder, fraction digits");
+  std::string stepsText;
+  app.add_option("--steps", stepsText,
+                 "Print the working of the first N steps (1 to 100, default 20), ending with the result")
+      ->expected(0, 1)
+      ->default_str(std::to_string(velmora::engine::kDefaultWorkingSteps))  // --steps alone
+      ->check(CLI::Validator(
+          [](const std::string& text) {
+            return readSteps(text) ? std::string() : "the steps must be a whole number from 1 to 100";
+          },
+          "N"));
   app.add_option("radicand", radicand, "The radicand; read from standard input when not given");
   app.set_version_flag("--version", std::string("velmora-cli ") + VELMORA_VERSION);
   try {
     app.parse(argc, argv);
+    // CLI11 passes an empty value by its validator; "--steps ''" is no number.
+    if (app.count("--steps") != 0 && !readSteps(stepsText))
+      throw CLI::ValidationError("--steps", "the steps must be a whole number from 1 to 100");
   } catch (const CLI::CallForHelp& e) {
     return app.exit(e);
   } catch (const CLI::CallForVersion& e) {
@@ -97,10 +123,17 @@ int main(int argc, char** argv) {
       break;
   }
   const auto& state = result.state;
+  if (app.count("--steps") != 0) {
+    // The radicand has passed the run, so the working takes it too.
+    const auto working =
+        velmora::engine::working(radicand, *readPrecision(precisionText), *readSteps(stepsText));
+    write(velmora::engine::workingText(std::get<velmora::engine::Working>(working),
+                                       velmora::engine::englishWorkingWords(), state.display));
+  }
   if (showState) {
     write("result " + state.display + "\nroot " + state.rootDigits.text() + "\nremainder " +
           state.remainder.text() + "\nfraction-digits " + std::to_string(state.fractionDigits) + "\n");
-  } else {
+  } else if (app.count("--steps") == 0) {
     write(state.display + "\n");
   }
   return 0;

@@ -53,4 +53,19 @@ inline ProgressCaptions englishProgress() {
           QLocale(QLocale::English)};
 }
 
+// The entry of the entry box's context menu that opens the working of the last
+// extraction, and the caption of the window that shows it.
+struct WorkingCaptions {
+  QString entry;
+  QString window;
+};
+
+inline WorkingCaptions russianWorking() {
+  return {QStringLiteral("Показать решение"), QStringLiteral("Решение")};
+}
+
+inline WorkingCaptions englishWorking() {
+  return {QStringLiteral("Show the working"), QStringLiteral("The working")};
+}
+
 }  // namespace velmora::ui

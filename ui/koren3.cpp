@@ -9,6 +9,7 @@
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QMoveEvent>
@@ -23,6 +24,7 @@
 #include "ui/error_box.h"
 #include "ui/picture_box.h"
 #include "ui/scroll_content.h"
+#include "ui/working_window.h"
 
 // The pictures are compiled into the window's library; a static library needs
 // its resources named once to keep them.
@@ -204,6 +206,8 @@ void TForm1::bindHandlers() {
   connect(Image1, &ui::PictureBox::clicked, this, &TForm1::Image1Click);
   connect(Image3, &ui::PictureBox::clicked, this, &TForm1::Image3Click);
   connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
+  Edit1->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(Edit1, &QLineEdit::customContextMenuRequested, this, &TForm1::Edit1ContextMenu);
 }
 
 // Tab reaches the language group at its selected button only.
@@ -220,7 +224,7 @@ void TForm1::applyCaptions(const ui::Captions& captions) {
   setWindowTitle(captions.window);
 }
 
-void TForm1::runAndShow(const ui::LongRun::Work& work) {
+bool TForm1::runAndShow(const ui::LongRun::Work& work) {
   const ui::ProgressCaptions captions =
       RadioButton2->isChecked() ? ui::englishProgress() : ui::russianProgress();
   engine::RunResult result = runner_.run(work, captions);
@@ -228,14 +232,14 @@ void TForm1::runAndShow(const ui::LongRun::Work& work) {
     // The window was closed while the run went on; it closes now.
     closeAfterRun_ = false;
     QTimer::singleShot(0, this, &QWidget::close);
-    return;
+    return false;
   }
   switch (result.status) {
     case engine::RunResult::Status::Done: {
       const QString shown = QString::fromStdString(result.state.display);
       state_ = std::move(result.state);
       showResult(shown);
-      break;
+      return true;
     }
     case engine::RunResult::Status::Failed:
       ui::showError(this, QString::fromStdString(result.error));
@@ -243,6 +247,7 @@ void TForm1::runAndShow(const ui::LongRun::Work& work) {
     case engine::RunResult::Status::Cancelled:
       break;
   }
+  return false;
 }
 
 // A long result is read from its start: the integer part and the comma first.
@@ -255,9 +260,10 @@ void TForm1::Button1Click() {
   guarded(this, [this] {
     const std::string radicand = Edit1->text().toStdString();
     const std::int32_t precision = engine::readInteger(Edit2->text().toStdString());
-    runAndShow([&radicand, precision](const engine::RunControl& control) {
+    const bool stored = runAndShow([&radicand, precision](const engine::RunControl& control) {
       return engine::extract(radicand, precision, control);
     });
+    if (stored) workingRadicand_ = radicand;
   });
 }
 
@@ -290,6 +296,25 @@ void TForm1::RadioButton2Click() { applyCaptions(ui::englishCaptions()); }
 void TForm1::Image1Click() { toggleNaturalSize(Image1); }
 
 void TForm1::Image3Click() { toggleNaturalSize(Image3); }
+
+void TForm1::Edit1ContextMenu(const QPoint& at) {
+  QMenu* menu = Edit1->createStandardContextMenu();
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  menu->addSeparator();
+  const ui::WorkingCaptions captions =
+      RadioButton2->isChecked() ? ui::englishWorking() : ui::russianWorking();
+  QAction* entry = menu->addAction(captions.entry, this, &TForm1::ShowWorkingClick);
+  entry->setObjectName(QStringLiteral("ShowWorking"));
+  entry->setEnabled(workingRadicand_.has_value());
+  menu->popup(Edit1->mapToGlobal(at));
+}
+
+void TForm1::ShowWorkingClick() {
+  if (!workingRadicand_) return;
+  guarded(this, [this] {
+    ui::showWorking(this, *workingRadicand_, state_, RadioButton2->isChecked());
+  });
+}
 
 void TForm1::Timer1Timer() {
   // Once shown, the dated picture stays: nothing hides it again.

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <functional>
+#include <optional>
+#include <string>
 
 #include <QWidget>
 
@@ -62,6 +64,9 @@ class TForm1 : public QWidget {
   void RadioButton2Click();
   void Timer1Timer();
   void Image3Click();
+  // The entry box's context menu, and its entry that opens the working.
+  void Edit1ContextMenu(const QPoint& at);
+  void ShowWorkingClick();
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -77,11 +82,15 @@ class TForm1 : public QWidget {
   void fitFrame();
   // Runs `work` through the long-run machinery; on success the result becomes
   // the root state and Edit1 shows it, on failure the error box says why.
-  void runAndShow(const velmora::ui::LongRun::Work& work);
+  // Returns whether the result became the root state.
+  bool runAndShow(const velmora::ui::LongRun::Work& work);
   void showResult(const QString& text);
 
   QScrollArea* scroll_ = nullptr;
   velmora::engine::RootState state_;
+  // The radicand text of the last start press that left a root state: with
+  // that state, all the working needs. Empty before the first.
+  std::optional<std::string> workingRadicand_;
   velmora::ui::DateSource dates_;
   velmora::ui::LongRun runner_{this};
   bool closeAfterRun_ = false;

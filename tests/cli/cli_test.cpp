@@ -85,6 +85,13 @@ std::string withVersion(std::string text) {
   return text;
 }
 
+// The whole text of a file beside the table, for outputs of many lines.
+std::string fileBesideTable(const std::string& name) {
+  std::ifstream in(std::string(VELMORA_CASES_DIR "/") + name, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot open " + name);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
 std::string lower(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
   return text;
@@ -108,7 +115,9 @@ TEST_P(Cli, Run) {
 
   EXPECT_EQ(got.exitCode, std::stoi(c.results[0])) << c << "\nstdout: " << got.out << "\nstderr: " << got.err;
   const std::string out = withVersion(c.results[1]);
-  if (!out.empty() && out[0] == '~') {
+  if (out.starts_with("file:")) {
+    EXPECT_EQ(got.out, fileBesideTable(out.substr(5))) << c;
+  } else if (!out.empty() && out[0] == '~') {
     EXPECT_NE(got.out.find(out.substr(1)), std::string::npos) << c << "\nstdout: " << got.out;
   } else {
     EXPECT_EQ(got.out, out) << c;

@@ -1,0 +1,154 @@
+// The entry box's context menu entry that shows the working of the last
+// extraction, and the window it opens.
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPointer>
+#include <QRadioButton>
+#include <QScrollBar>
+
+#include "ui/working_window.h"
+#include "window_fixture.h"
+
+using velmora::test::OnDialog;
+using velmora::test::openWindow;
+using velmora::test::startPress;
+using velmora::ui::WorkingWindow;
+
+namespace {
+
+// A right click on the entry box, as the window system reports it; the menu
+// that comes up.
+QMenu* openEdit1Menu(TForm1& form) {
+  const QPoint at(20, 10);
+  QContextMenuEvent event(QContextMenuEvent::Mouse, at, form.Edit1->mapToGlobal(at));
+  QApplication::sendEvent(form.Edit1, &event);
+  return qobject_cast<QMenu*>(QApplication::activePopupWidget());
+}
+
+QAction* workingEntry(QMenu* menu) { return menu->findChild<QAction*>(QStringLiteral("ShowWorking")); }
+
+// Chooses the entry with the mouse; the working window it opened, if any.
+WorkingWindow* chooseWorking(TForm1& form) {
+  QMenu* menu = openEdit1Menu(form);
+  if (menu == nullptr || workingEntry(menu) == nullptr) return nullptr;
+  QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(workingEntry(menu)).center());
+  return form.findChild<WorkingWindow*>();
+}
+
+}  // namespace
+
+class WorkingTest : public QObject {
+  Q_OBJECT
+ private slots:
+  void initTestCase() { QApplication::setQuitOnLastWindowClosed(false); }
+
+  void entryFollowsTheStandardEditingEntries() {
+    auto form = openWindow();
+    QMenu* menu = openEdit1Menu(*form);
+    QVERIFY(menu != nullptr);
+    QAction* entry = workingEntry(menu);
+    QVERIFY(entry != nullptr);
+    QCOMPARE(entry->text(), "Показать решение");
+    // Nothing to show before an extraction: choosing it opens nothing.
+    QVERIFY(!entry->isEnabled());
+    QVERIFY(menu->actions().size() > 2);
+    QCOMPARE(menu->actions().back(), entry);
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(entry).center());
+    menu->close();
+    QVERIFY(form->findChild<WorkingWindow*>() == nullptr);
+  }
+
+  void opensTheWorkingOfTheLastExtraction() {
+    auto form = openWindow();
+    startPress(*form, "2", "10");
+    QMenu* menu = openEdit1Menu(*form);
+    QVERIFY(menu != nullptr && workingEntry(menu)->isEnabled());
+    menu->close();
+
+    QPointer<WorkingWindow> working = chooseWorking(*form);
+    QVERIFY(working != nullptr);
+    QVERIFY(working->isVisible());
+    QVERIFY(working->isWindow());
+    QVERIFY(!working->isModal());
+    QVERIFY(working->isReadOnly());
+    // Every character of the page is as wide as a digit, so the columns line up.
+    const QFontMetrics metrics(working->font());
+    for (const QChar c : working->toPlainText())
+      if (c != u'\n') QCOMPARE(metrics.horizontalAdvance(c), metrics.horizontalAdvance(u'0'));
+    QCOMPARE(working->windowTitle(), "Решение");
+    const QString page = working->toPlainText();
+    QVERIFY2(page.startsWith("Кубический корень из 2 по разрядам\n"), qPrintable(page));
+    QVERIFY(page.contains("Шаг 9: сносим 000\n"));
+    QVERIFY(page.endsWith("Результат: 1,2599210498\n"));
+    // The window takes the size of its text where the screen has room.
+    QVERIFY(working->horizontalScrollBar()->maximum() == 0);
+    // Read-only, yet the keyboard selects and copies the page.
+    QTest::keyClick(working, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(working, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QApplication::clipboard()->text(), page);
+
+    // A radicand typed but not started, and a start press that fails, leave
+    // the working of the last extraction; it shows in the same window.
+    form->Edit1->setText("999");
+    QCOMPARE(chooseWorking(*form), working.data());
+    QVERIFY(working->toPlainText().startsWith("Кубический корень из 2 "));
+    OnDialog<QMessageBox> closeError([](QMessageBox* box) { box->accept(); });
+    startPress(*form, "-8", "10");
+    QVERIFY(closeError.seen());
+    working->close();
+    QTRY_VERIFY(working.isNull());
+    working = chooseWorking(*form);
+    QVERIFY(working != nullptr);
+    QVERIFY(working->toPlainText().startsWith("Кубический корень из 2 "));
+    QCOMPARE(form->findChildren<WorkingWindow*>().size(), 1);
+
+    // The main window's controls and state are as an extraction leaves them.
+    QCOMPARE(form->Edit1->text(), "-8");
+    QCOMPARE(form->rootState().display, "1,2599210498");
+
+    // Closing the main window closes the working too.
+    form->close();
+    QTRY_VERIFY(working.isNull());
+  }
+
+  void showsTheDigitsTheRootStateHolds() {
+    // A continued extraction: the working goes as far as the shown result.
+    auto form = openWindow();
+    startPress(*form, "0,005", "2");
+    form->Edit2->setText("4");
+    QCOMPARE(form->Edit1->text(), "0,1709");
+    WorkingWindow* working = chooseWorking(*form);
+    QVERIFY(working != nullptr);
+    const QString page = working->toPlainText();
+    QVERIFY2(page.contains("Шаг 2: сносим 000\n"), qPrintable(page));
+    QVERIFY(page.contains("> f2: 1 — много\n"));
+    QVERIFY(page.endsWith("Результат: 0,1709\n"));
+  }
+
+  void followsTheLanguage() {
+    auto form = openWindow();
+    startPress(*form, "2", "3");
+    QTest::mouseClick(form->RadioButton2, Qt::LeftButton);
+    QMenu* menu = openEdit1Menu(*form);
+    QVERIFY(menu != nullptr);
+    QCOMPARE(workingEntry(menu)->text(), "Show the working");
+    menu->close();
+    WorkingWindow* working = chooseWorking(*form);
+    QVERIFY(working != nullptr);
+    QCOMPARE(working->windowTitle(), "The working");
+    QVERIFY(working->toPlainText().startsWith("Cube root of 2, digit by digit\n"));
+    QVERIFY(working->toPlainText().contains("> f2: 6 is too big\n"));
+
+    QTest::mouseClick(form->RadioButton1, Qt::LeftButton);
+    menu = openEdit1Menu(*form);
+    QCOMPARE(workingEntry(menu)->text(), "Показать решение");
+    menu->close();
+    QCOMPARE(chooseWorking(*form), working);
+    QVERIFY(working->toPlainText().startsWith("Кубический корень из 2 по разрядам\n"));
+  }
+};
+
+QTEST_MAIN(WorkingTest)
+#include "working_test.moc"
