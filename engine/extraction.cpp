@@ -182,7 +182,7 @@ RootState newtonExtract(const ScaledRadicand& s, RunMeter& meter) {
   std::string digits = toDecimal(root.root, meter.stop());
   stages.done(s.fractionDigits);
   return makeState(NaturalAccess::fromBinary(std::move(root.root), std::move(digits)),
-                   NaturalAccess::fromBinary(std::move(root.remainder)), s.fractionDigits);
+                   NaturalAccess::deferred(std::move(root.remainder)), s.fractionDigits);
 }
 
 RootState newtonContinueRoot(const RootState& state, std::int64_t precision, RunMeter& meter) {
@@ -194,21 +194,18 @@ RootState newtonContinueRoot(const RootState& state, std::int64_t precision, Run
   stages.plan(0.1 * sizeCost(rootBits), 8 * sizeCost(rootBits),
               2 * sizeCost(static_cast<double>(k) * 3.32));
 
-  const BinaryRoot from{NaturalAccess::binary(state.rootDigits),
-                        NaturalAccess::binary(state.remainder)};
+  const mpz_class& root = NaturalAccess::binary(state.rootDigits);
+  const mpz_class& remainder = NaturalAccess::binary(state.remainder);
   stages.afterInput();
-  BinaryRoot root = newtonContinue(from, k, stages.iteration());
+  ContinuedRoot continued = newtonContinue(root, remainder, k, stages.iteration());
 
   // The held digits lead the new root: only the k new ones are written.
-  mpz_class scale, low;
-  mpz_ui_pow_ui(scale.get_mpz_t(), 10, k);
-  mpz_tdiv_r(low.get_mpz_t(), root.root.get_mpz_t(), scale.get_mpz_t());
   std::string digits(held.size() + k, '0');
   digits.replace(0, held.size(), held);
-  writeDecimal(digits.data() + held.size(), k, low, meter.stop());
+  writeDecimal(digits.data() + held.size(), k, continued.low, meter.stop());
   stages.done(precision);
-  return makeState(NaturalAccess::fromBinary(std::move(root.root), std::move(digits)),
-                   NaturalAccess::fromBinary(std::move(root.remainder)), precision);
+  return makeState(NaturalAccess::deferred(std::move(continued.root), std::move(digits)),
+                   NaturalAccess::deferred(std::move(continued.remainder)), precision);
 }
 
 // Refuses a Newton run whose memory the process cannot have: GMP cannot

@@ -22,12 +22,30 @@ Natural::Natural() : Natural(std::string("0")) {}
 Natural::Natural(std::string digits) : value_(textValue(std::move(digits))) {}
 Natural::Natural(const char* digits) : Natural(std::string(digits)) {}
 
+namespace {
+
+// The binary form, under the value's lock.
+const mpz_class& binaryLocked(const Natural::Value& v) {
+  if (!v.hasBinary.load(std::memory_order_relaxed)) {
+    if (v.make) {
+      v.binary = v.make();
+      v.make = nullptr;
+    } else {
+      v.binary = fromDecimal(v.text);
+    }
+    v.hasBinary.store(true, std::memory_order_release);
+  }
+  return v.binary;
+}
+
+}  // namespace
+
 const std::string& Natural::text() const {
   const Value& v = *value_;
   if (!v.hasText.load(std::memory_order_acquire)) {
     const std::lock_guard lock(v.converting);
     if (!v.hasText.load(std::memory_order_relaxed)) {
-      v.text = toDecimal(v.binary);
+      v.text = toDecimal(binaryLocked(v));
       v.hasText.store(true, std::memory_order_release);
     }
   }
@@ -36,11 +54,10 @@ const std::string& Natural::text() const {
 
 bool Natural::operator==(const Natural& other) const {
   if (value_ == other.value_) return true;
-  // Both in binary: compare there and convert nothing.
-  if (value_->hasBinary.load(std::memory_order_acquire) &&
-      other.value_->hasBinary.load(std::memory_order_acquire))
-    return value_->binary == other.value_->binary;
-  return text() == other.text();
+  // Both texts at hand: compare them; otherwise compare in binary, which
+  // costs no conversion to text.
+  if (NaturalAccess::hasText(*this) && NaturalAccess::hasText(other)) return text() == other.text();
+  return NaturalAccess::binary(*this) == NaturalAccess::binary(other);
 }
 
 std::ostream& operator<<(std::ostream& out, const Natural& n) { return out << n.text(); }
@@ -56,14 +73,21 @@ Natural NaturalAccess::fromBinary(mpz_class binary, std::string digits) {
   return Natural(std::move(value));
 }
 
+Natural NaturalAccess::deferred(std::function<mpz_class()> make, std::string digits) {
+  auto value = std::make_shared<Natural::Value>();
+  value->make = std::move(make);
+  if (!digits.empty()) {
+    value->text = std::move(digits);
+    value->hasText.store(true, std::memory_order_release);
+  }
+  return Natural(std::move(value));
+}
+
 const mpz_class& NaturalAccess::binary(const Natural& n) {
   const Natural::Value& v = *n.value_;
   if (!v.hasBinary.load(std::memory_order_acquire)) {
     const std::lock_guard lock(v.converting);
-    if (!v.hasBinary.load(std::memory_order_relaxed)) {
-      v.binary = fromDecimal(v.text);
-      v.hasBinary.store(true, std::memory_order_release);
-    }
+    return binaryLocked(v);
   }
   return v.binary;
 }

@@ -4,6 +4,8 @@
 #include <cassert>
 #include <cmath>
 #include <future>
+#include <limits>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -16,10 +18,16 @@ constexpr long kGuardBits = 16;
 // Roots of up to this many bits come straight from long double arithmetic.
 constexpr long kShortRootBits = 60;
 // Products whose shorter operand has at least this many bits are split over
-// two threads (measured: below it the thread costs more than it saves).
+// two threads: below it a thread costs more than it saves.
 constexpr std::size_t kParallelBits = std::size_t{1} << 19;
+// How far below the remainder's own size its estimate must be exact for the
+// floor to be told from it: remainders of random radicands lie that close to
+// 0 or to their bound once in 2^100 cases, exact cubes always.
+constexpr long kMarginBits = 128;
 
-long bitLength(const mpz_class& v) { return static_cast<long>(mpz_sizeinbase(v.get_mpz_t(), 2)); }
+long bitLength(const mpz_class& v) {
+  return mpz_sgn(v.get_mpz_t()) == 0 ? 0 : static_cast<long>(mpz_sizeinbase(v.get_mpz_t(), 2));
+}
 
 // z := floor(x / 2^k); k < 0 multiplies by 2^-k.
 void shiftDown(mpz_class& z, const mpz_class& x, long k) {
@@ -36,13 +44,15 @@ mpz_class shiftedDown(const mpz_class& x, long k) {
   return z;
 }
 
+mpz_class shiftedUp(const mpz_class& x, long k) { return shiftedDown(x, -k); }
+
 bool twoCores() {
   static const bool two = std::thread::hardware_concurrency() > 1;
   return two;
 }
 
-// The cost of a multiplication of b-bit numbers, in arbitrary units: what the
-// progress of a run is measured in.
+// The cost of a multiplication of b-bit numbers, in the units the share of
+// work done is counted in.
 double cost(long bits) {
   const double b = std::max(64.0, static_cast<double>(bits));
   return b * std::log2(b);
@@ -63,6 +73,114 @@ class Work {
   double done_ = 0;
 };
 
+// --- estimates with a bound on their error -----------------------------------
+
+// m 2^e, within 2^err of the value it stands for (err = kExact: equal to it).
+struct Approx {
+  static constexpr long kExact = std::numeric_limits<long>::min() / 4;
+  mpz_class m;
+  long e = 0;
+  long err = kExact;
+
+  // |m 2^e| < 2^bits().
+  long bits() const { return mpz_sgn(m.get_mpz_t()) == 0 ? kExact : bitLength(m) + e; }
+  // A bound on the value stood for: below 2^magnitude() + 1.
+  long magnitude() const { return std::max(bits(), err + 1); }
+  bool exactZero() const { return mpz_sgn(m.get_mpz_t()) == 0 && err == kExact; }
+};
+
+// A bound on the sum of two errors.
+long errorOfSum(long a, long b) {
+  if (a == Approx::kExact) return b;
+  if (b == Approx::kExact) return a;
+  return std::max(a, b) + 1;
+}
+
+Approx exactly(const mpz_class& v) { return Approx{v, 0, Approx::kExact}; }
+
+// a with the bits of its mantissa below 2^at dropped (toward zero).
+Approx cut(const Approx& a, long at) {
+  if (at <= a.e) return a;
+  Approx c;
+  mpz_tdiv_q_2exp(c.m.get_mpz_t(), a.m.get_mpz_t(), static_cast<mp_bitcnt_t>(at - a.e));
+  c.e = at;
+  c.err = errorOfSum(a.err, at);
+  return c;
+}
+
+// a b, its own rounding within 2^target: each factor is cut as far as that
+// allows, so the product costs no more than the precision asked for. The
+// factors' own errors are carried into the bound.
+Approx product(const Approx& a, const Approx& b, long target) {
+  if (a.exactZero() || b.exactZero()) return Approx{};
+  const Approx x = cut(a, target - 2 - b.magnitude());
+  const Approx y = cut(b, target - 2 - a.magnitude());
+  Approx p;
+  multiply(p.m, x.m, y.m);
+  p.e = x.e + y.e;
+  // With A = x + ex the value a stands for and B = y + ey that of b,
+  // AB - xy = A ey + y ex.
+  long err = Approx::kExact;
+  if (y.err != Approx::kExact) err = errorOfSum(err, a.magnitude() + 1 + y.err);
+  if (x.err != Approx::kExact && mpz_sgn(y.m.get_mpz_t()) != 0) err = errorOfSum(err, y.bits() + x.err);
+  p.err = err;
+  return p;
+}
+
+Approx times(Approx a, unsigned long c) {
+  a.m *= c;
+  if (a.err != Approx::kExact) a.err += bitLength(mpz_class(c));
+  return a;
+}
+
+Approx scaled(Approx a, long k) {
+  a.e += k;
+  if (a.err != Approx::kExact) a.err += k;
+  return a;
+}
+
+Approx difference(const Approx& a, const Approx& b) {
+  Approx d;
+  // A zero mantissa takes the other's scale: it has none of its own.
+  const long ae = mpz_sgn(a.m.get_mpz_t()) == 0 ? b.e : a.e;
+  const long be = mpz_sgn(b.m.get_mpz_t()) == 0 ? a.e : b.e;
+  d.e = std::min(ae, be);
+  d.m = shiftedUp(a.m, ae - d.e) - shiftedUp(b.m, be - d.e);
+  d.err = errorOfSum(a.err, b.err);
+  return d;
+}
+
+
+// Whether the value a stands for is surely above zero.
+bool surelyPositive(const Approx& a) {
+  if (mpz_sgn(a.m.get_mpz_t()) <= 0) return false;
+  return a.err == Approx::kExact || a.bits() - 2 > a.err;
+}
+
+// Where n - d^3 surely lies, from `rest`, an estimate of it within
+// 2^(2 bits(d) - kMarginBits), and `d`, the root or an estimate of it.
+enum class Verdict {
+  Floor,     // 0 <= n - d^3 < 3 d^2: d is the floor
+  TooHigh,   // n - d^3 < 0
+  TooLow,    // n - d^3 >= 3 d^2
+  Unsure,    // too close to tell: work out the remainder exactly
+};
+
+Verdict judge(const Approx& rest, const Approx& d) {
+  const long bound = 2 * d.bits() - kMarginBits;
+  if (rest.err != Approx::kExact && rest.err > bound) return Verdict::Unsure;
+  const Approx step = times(product(d, d, bound - 4), 3);  // 3 d^2, below 3 d^2 + 3 d + 1
+  if (surelyPositive(rest)) {
+    if (surelyPositive(difference(step, rest))) return Verdict::Floor;
+    if (surelyPositive(difference(rest, step))) return Verdict::TooLow;
+    return Verdict::Unsure;
+  }
+  if (surelyPositive(difference(exactly(0), rest))) return Verdict::TooHigh;
+  return Verdict::Unsure;
+}
+
+// --- exact remainders ------------------------------------------------------------
+
 // Brings root and rem = n - root^3 to 0 <= rem < 3 root^2 + 3 root + 1, the
 // floor and its remainder, a unit at a time: the estimate is off by a unit or
 // two at most.
@@ -74,16 +192,6 @@ void settle(mpz_class& root, mpz_class& rem) {
     rem += step;
   }
   for (;;) {
-    // Most remainders lie clearly below the step; tell those from the top
-    // bits alone and square the root only when the two come close.
-    long remExp = 0;
-    long rootExp = 0;
-    const double remTop = mpz_get_d_2exp(&remExp, rem.get_mpz_t());
-    const double rootTop = mpz_get_d_2exp(&rootExp, root.get_mpz_t());
-    if (mpz_sgn(rem.get_mpz_t()) == 0) return;
-    const double gap = (std::log2(remTop) + static_cast<double>(remExp)) -
-                       (std::log2(3 * rootTop * rootTop) + 2.0 * static_cast<double>(rootExp));
-    if (gap < -0.01) return;
     step = 3 * root * (root + 1) + 1;
     if (rem < step) return;
     rem -= step;
@@ -91,21 +199,60 @@ void settle(mpz_class& root, mpz_class& rem) {
   }
 }
 
+// The root and remainder of a number below 2^180: its top 64 bits fit a long
+// double, whose cube root is then within a unit of the true root.
 BinaryRoot shortCubeRoot(const mpz_class& n) {
-  // n < 2^180: its top 64 bits fit a long double, whose cube root is then
-  // within a unit of the true root.
   const long bits = bitLength(n);
   const long drop = std::max(0L, bits - 64);
   const mpz_class top = shiftedDown(n, drop);
   const long double value =
       std::ldexp(static_cast<long double>(mpz_get_d(top.get_mpz_t())), static_cast<int>(drop));
-  BinaryRoot r;
   static_assert(sizeof(unsigned long) * 8 >= kShortRootBits);
-  r.root = static_cast<unsigned long>(std::floor(std::cbrt(value)));
-  r.remainder = n - r.root * r.root * r.root;
-  settle(r.root, r.remainder);
-  return r;
+  mpz_class root = static_cast<unsigned long>(std::floor(std::cbrt(value)));
+  mpz_class rem = n - root * root * root;
+  settle(root, rem);
+  return BinaryRoot{std::move(root), [rem] { return rem; }};
 }
+
+// What the final step of a fresh root leaves: d = x0 2^s + delta, with
+// r0 = n - (x0 2^s)^3 known exactly. Then
+//   n - d^3 = r0 - 3 delta x0^2 2^2s - 3 delta^2 x0 2^s - delta^3.
+struct FreshStep {
+  mpz_class r0, x0, x0Square, delta;
+  long s = 0;
+
+  mpz_class remainder() const {
+    mpz_class cross, deltaSquare, w, p;
+    if (twoCores() && static_cast<std::size_t>(bitLength(delta)) >= kParallelBits) {
+      auto square = std::async(std::launch::async, [&] {
+        mpz_mul(deltaSquare.get_mpz_t(), delta.get_mpz_t(), delta.get_mpz_t());
+      });
+      mpz_mul(cross.get_mpz_t(), x0.get_mpz_t(), delta.get_mpz_t());
+      square.get();
+    } else {
+      mpz_mul(cross.get_mpz_t(), x0.get_mpz_t(), delta.get_mpz_t());
+      mpz_mul(deltaSquare.get_mpz_t(), delta.get_mpz_t(), delta.get_mpz_t());
+    }
+    // w = 3 d0^2 + 3 d0 delta + delta^2, d0 = x0 2^s
+    w = shiftedUp(x0Square, 2 * s) + shiftedUp(cross, s);
+    w *= 3;
+    w += deltaSquare;
+    multiply(p, delta, w);
+    return r0 - p;
+  }
+
+  // The same, within 2^(2 bits(d) - kMarginBits): the first term's product
+  // at half length, the others from their leading bits.
+  Approx estimate(long rootBits) const {
+    const long target = 2 * rootBits - kMarginBits - 8;
+    const Approx first = scaled(
+        times(product(exactly(delta), exactly(x0Square), target - 2 - 2 * s), 3), 2 * s);
+    const Approx deltaSquare = product(exactly(delta), exactly(delta), target - 4 - s - bitLength(x0));
+    const Approx second = scaled(times(product(deltaSquare, exactly(x0), target - 2 - s), 3), s);
+    const Approx third = product(deltaSquare, exactly(delta), target);
+    return difference(difference(difference(exactly(r0), first), second), third);
+  }
+};
 
 }  // namespace
 
@@ -120,10 +267,14 @@ void multiply(mpz_class& z, const mpz_class& a, const mpz_class& b) {
   // Split the longer operand: x = hi 2^k + lo, x y = (hi y) 2^k + lo y.
   const mpz_class& x = aBits >= bBits ? a : b;
   const mpz_class& y = aBits >= bBits ? b : a;
-  const long k = static_cast<long>(std::max(aBits, bBits) / 2);
+  const auto k = static_cast<mp_bitcnt_t>(std::max(aBits, bBits) / 2);
   mpz_class hi, lo, lowProduct;
-  mpz_fdiv_q_2exp(hi.get_mpz_t(), x.get_mpz_t(), static_cast<mp_bitcnt_t>(k));
-  mpz_fdiv_r_2exp(lo.get_mpz_t(), x.get_mpz_t(), static_cast<mp_bitcnt_t>(k));
+  mpz_fdiv_q_2exp(hi.get_mpz_t(), x.get_mpz_t(), k);
+  mpz_fdiv_r_2exp(lo.get_mpz_t(), x.get_mpz_t(), k);
+  if (mpz_sgn(x.get_mpz_t()) < 0) {  // keep both parts of the magnitude's sign
+    mpz_tdiv_q_2exp(hi.get_mpz_t(), x.get_mpz_t(), k);
+    mpz_tdiv_r_2exp(lo.get_mpz_t(), x.get_mpz_t(), k);
+  }
   auto high = std::async(std::launch::async, [&] {
     mpz_class product;
     mpz_mul(product.get_mpz_t(), hi.get_mpz_t(), y.get_mpz_t());
@@ -131,7 +282,7 @@ void multiply(mpz_class& z, const mpz_class& a, const mpz_class& b) {
   });
   mpz_mul(lowProduct.get_mpz_t(), lo.get_mpz_t(), y.get_mpz_t());
   mpz_class highProduct = high.get();
-  mpz_mul_2exp(z.get_mpz_t(), highProduct.get_mpz_t(), static_cast<mp_bitcnt_t>(k));
+  mpz_mul_2exp(z.get_mpz_t(), highProduct.get_mpz_t(), k);
   z += lowProduct;
 }
 
@@ -154,7 +305,7 @@ BinaryRoot newtonCubeRoot(const mpz_class& n, const NewtonReport& report) {
   while (precisions.back() > 48) precisions.push_back((precisions.back() + 1) / 2 + kGuardBits);
   std::reverse(precisions.begin(), precisions.end());
 
-  double total = 8 * cost(e);  // the final step and the exact remainder
+  double total = 6 * cost(e);  // the final step and the floor's test
   for (std::size_t i = 1; i < precisions.size(); ++i) total += 3 * cost(precisions[i]);
   Work work(report, total);
 
@@ -168,8 +319,8 @@ BinaryRoot newtonCubeRoot(const mpz_class& n, const NewtonReport& report) {
   }
 
   // y := y + y (1 - a y^3) / 3, at precision p from precision h: the error
-  // e = 1 - a y^3 is of the order 2^-h, so its first p - h bits are all the
-  // step needs, and the new error is of the order 2^-2h.
+  // 1 - a y^3 is of the order 2^-h, so its first p - h bits are all the step
+  // needs, and the new error is of the order 2^-2h.
   mpz_class a, cube, t;
   for (std::size_t i = 1; i < precisions.size(); ++i) {
     const long p = precisions[i];
@@ -179,134 +330,183 @@ BinaryRoot newtonCubeRoot(const mpz_class& n, const NewtonReport& report) {
     shiftDown(cube, cube, 3 * h - (p + kGuardBits));  // y^3 2^(p+g)
     multiply(t, a, cube);                              // a y^3 2^(2(p+g))
     shiftDown(t, t, p + kGuardBits);
-    mpz_class one = 1;
-    mpz_mul_2exp(one.get_mpz_t(), one.get_mpz_t(), static_cast<mp_bitcnt_t>(p + kGuardBits));
-    t = one - t;                                       // (1 - a y^3) 2^(p+g)
+    t = shiftedUp(mpz_class(1), p + kGuardBits) - t;   // (1 - a y^3) 2^(p+g)
     multiply(t, t, y);                                 // y (1 - a y^3) 2^(h+p+g)
     shiftDown(t, t, h + kGuardBits);
     mpz_fdiv_q_ui(t.get_mpz_t(), t.get_mpz_t(), 3);
-    mpz_mul_2exp(y.get_mpz_t(), y.get_mpz_t(), static_cast<mp_bitcnt_t>(p - h));
-    y += t;
+    y = shiftedUp(y, p - h) + t;
     h = p;
     work.done(3 * cost(p), p - 8);
   }
 
   // Final step: x0 = a y^2 ~ a^(1/3) to h bits, d0 = x0 2^s its root-sized
   // form, then one Newton step on the root itself,
-  //   d1 = d0 + (n - d0^3) / (3 d0^2),
+  //   d = d0 + (n - d0^3) / (3 d0^2),
   // with 1 / (3 d0^2) taken from y^2. Its error is of the order
   // 2^(e - 2h) < 2^-2g.
-  const long s = e - h;
-  mpz_class z, x0;
+  FreshStep step;
+  step.s = e - h;
+  mpz_class z;
   mpz_mul(z.get_mpz_t(), y.get_mpz_t(), y.get_mpz_t());
-  shiftDown(z, z, h);           // y^2 2^h
-  shiftDown(a, n, 3 * e - h);   // a 2^h
-  multiply(x0, a, z);
-  shiftDown(x0, x0, h);         // x0 2^h
-  mpz_class x0Square, r0;
-  mpz_mul(x0Square.get_mpz_t(), x0.get_mpz_t(), x0.get_mpz_t());
-  multiply(r0, x0Square, x0);
-  mpz_mul_2exp(r0.get_mpz_t(), r0.get_mpz_t(), static_cast<mp_bitcnt_t>(3 * s));
-  r0 = n - r0;                  // n - d0^3, exact
+  shiftDown(z, z, h);          // y^2 2^h
+  shiftDown(a, n, 3 * e - h);  // a 2^h
+  multiply(step.x0, a, z);
+  shiftDown(step.x0, step.x0, h);  // x0 2^h
+  mpz_mul(step.x0Square.get_mpz_t(), step.x0.get_mpz_t(), step.x0.get_mpz_t());
+  multiply(step.r0, step.x0Square, step.x0);
+  step.r0 = n - shiftedUp(step.r0, 3 * step.s);  // n - d0^3, exact
   work.done(3 * cost(e), e - 8);
 
   // delta = r0 / (3 d0^2) ~ r0 y^2 2^(-2e) / 3, from the top bits of r0.
-  const long cut = std::max(0L, bitLength(r0) - (h + 2 * kGuardBits));
-  mpz_class delta;
-  shiftDown(delta, r0, cut);
-  multiply(delta, delta, z);
-  shiftDown(delta, delta, h + 2 * e - cut);
-  mpz_fdiv_q_ui(delta.get_mpz_t(), delta.get_mpz_t(), 3);
+  const long cut = std::max(0L, bitLength(step.r0) - (h + 2 * kGuardBits));
+  shiftDown(step.delta, step.r0, cut);
+  multiply(step.delta, step.delta, z);
+  shiftDown(step.delta, step.delta, h + 2 * e - cut);
+  mpz_fdiv_q_ui(step.delta.get_mpz_t(), step.delta.get_mpz_t(), 3);
 
-  // d1^3 = d0^3 + delta (3 d0^2 + 3 d0 delta + delta^2), so the remainder
-  // follows from r0 without cubing d1.
   BinaryRoot r;
-  mpz_class cross, deltaSquare;
-  if (twoCores() && static_cast<std::size_t>(bitLength(delta)) >= kParallelBits) {
-    auto square = std::async(std::launch::async, [&] {
-      mpz_mul(deltaSquare.get_mpz_t(), delta.get_mpz_t(), delta.get_mpz_t());
-    });
-    mpz_mul(cross.get_mpz_t(), x0.get_mpz_t(), delta.get_mpz_t());
-    square.get();
+  r.root = shiftedUp(step.x0, step.s) + step.delta;
+  if (judge(step.estimate(e), exactly(r.root)) == Verdict::Floor) {
+    auto held = std::make_shared<const FreshStep>(std::move(step));
+    r.remainder = [held] { return held->remainder(); };
   } else {
-    mpz_mul(cross.get_mpz_t(), x0.get_mpz_t(), delta.get_mpz_t());
-    mpz_mul(deltaSquare.get_mpz_t(), delta.get_mpz_t(), delta.get_mpz_t());
+    // Off by a unit, or an exact cube or its neighbour: settle it exactly.
+    mpz_class rem = step.remainder();
+    settle(r.root, rem);
+    r.remainder = [rem = std::move(rem)] { return rem; };
   }
-  mpz_mul_2exp(cross.get_mpz_t(), cross.get_mpz_t(), static_cast<mp_bitcnt_t>(s));        // d0 delta
-  mpz_mul_2exp(x0Square.get_mpz_t(), x0Square.get_mpz_t(), static_cast<mp_bitcnt_t>(2 * s));  // d0^2
-  x0Square += cross;
-  x0Square *= 3;
-  x0Square += deltaSquare;
-  multiply(cross, delta, x0Square);
-  r.remainder = r0 - cross;
-  mpz_mul_2exp(r.root.get_mpz_t(), x0.get_mpz_t(), static_cast<mp_bitcnt_t>(s));
-  r.root += delta;
-  settle(r.root, r.remainder);
-  work.done(5 * cost(e), e);
+  work.done(3 * cost(e), e);
   return r;
 }
 
-BinaryRoot newtonContinue(const BinaryRoot& held, std::uint64_t k, const NewtonReport& report) {
-  assert(mpz_sgn(held.root.get_mpz_t()) > 0);
-  mpz_class scale;  // T = 10^k
-  mpz_ui_pow_ui(scale.get_mpz_t(), 10, k);
-  const long rootBits = bitLength(held.root);
-  const long scaleBits = bitLength(scale);
+namespace {
 
-  if (scaleBits + 2 >= rootBits) {
+// What one step of a continuation leaves. With T = 10^k, x = root T and
+// n' = n T^3, the step from x lands on d = x + q, q ~ remainder T / (3 root^2);
+// with rho = remainder T - 3 q root^2,
+//   n' - d^3 = T^2 rho - 3 q^2 root T - q^3.
+struct ContinuationStep {
+  mpz_class root, remainder, scale, q;
+
+  mpz_class newRoot() const {
+    mpz_class d;
+    multiply(d, root, scale);
+    return d + q;
+  }
+
+  mpz_class newRemainder() const {
+    mpz_class rootSquare, rho, t, u;
+    mpz_mul(rootSquare.get_mpz_t(), root.get_mpz_t(), root.get_mpz_t());
+    multiply(rho, remainder, scale);
+    multiply(t, q, rootSquare);
+    rho -= 3 * t;
+    mpz_mul(t.get_mpz_t(), scale.get_mpz_t(), scale.get_mpz_t());
+    multiply(rho, rho, t);                       // T^2 rho
+    mpz_mul(u.get_mpz_t(), q.get_mpz_t(), q.get_mpz_t());
+    multiply(t, root, scale);
+    t *= 3;
+    t += q;                                      // 3 root T + q
+    multiply(u, u, t);                           // q^2 (3 root T + q)
+    return rho - u;
+  }
+};
+
+}  // namespace
+
+ContinuedRoot newtonContinue(const mpz_class& root, const mpz_class& remainder, std::uint64_t k,
+                             const NewtonReport& report) {
+  assert(mpz_sgn(root.get_mpz_t()) > 0);
+  auto step = std::make_shared<ContinuationStep>();
+  step->root = root;
+  step->remainder = remainder;
+  mpz_ui_pow_ui(step->scale.get_mpz_t(), 10, k);
+  const mpz_class& scale = step->scale;
+  const long rootBits = bitLength(root);
+  const long scaleBits = bitLength(scale);
+  const long e = rootBits + scaleBits;  // the new root's bits, or one more
+
+  if (scale > root) {
     // Fewer digits held than asked for: one step would not reach them.
-    // Start over from n * 1000^k, n = root^3 + remainder.
-    mpz_class n = held.root * held.root;
-    multiply(n, n, held.root);
-    n += held.remainder;
-    mpz_class cube = scale * scale;
+    // Start over from n T^3, n = root^3 + remainder.
+    mpz_class n, cube;
+    mpz_mul(n.get_mpz_t(), root.get_mpz_t(), root.get_mpz_t());
+    multiply(n, n, root);
+    n += remainder;
+    mpz_mul(cube.get_mpz_t(), scale.get_mpz_t(), scale.get_mpz_t());
     multiply(cube, cube, scale);
     multiply(n, n, cube);
-    return newtonCubeRoot(n, report);
+    BinaryRoot fresh = newtonCubeRoot(n, report);
+    ContinuedRoot c;
+    mpz_tdiv_r(c.low.get_mpz_t(), fresh.root.get_mpz_t(), scale.get_mpz_t());
+    c.root = [d = std::move(fresh.root)] { return d; };
+    c.remainder = std::move(fresh.remainder);
+    return c;
   }
 
-  // With x = root T, n' = n T^3 and T <= root, one Newton step
-  //   d = x + (n' - x^3) / (3 x^2) = x + remainder T / (3 root^2)
-  // lands within a unit or two above the new root, and its remainder follows
-  // from the one held:
-  //   n' - d^3 = remainder T^3 - delta (3 x^2 + 3 x delta + delta^2).
-  const long e = rootBits + scaleBits;
-  Work work(report, 7 * cost(e));
-  mpz_class x;
-  multiply(x, held.root, scale);
-
-  // delta from the top bits: it has about scaleBits bits.
-  mpz_class delta, divisor;
+  // With x = root T below the new root by less than T <= root, one Newton
+  // step lands at most T / root + (T / root)^2 / 3 < 1.34 above it, at
+  // x + remainder T / (3 root^2).
+  // Its quotient q and rho = remainder T - 3 q root^2 come from the leading
+  // bits of both: rho is needed within 2^(2e - margin) / T^2.
+  Work work(report, 6 * cost(scaleBits));
+  // The new root has e or e - 1 bits; its remainder's estimate must be good
+  // to 2^(2 (e - 1) - margin).
+  const long within = 2 * (e - 1) - kMarginBits - 8;
+  const long target = within - 6 - 2 * scaleBits;
+  const Approx num = product(exactly(remainder), exactly(scale), target - 1);
+  const Approx den =
+      cut(times(product(exactly(root), exactly(root), target - 6 - scaleBits), 3), target - 4 - scaleBits);
+  mpz_class& q = step->q;
   {
-    // root^2 from its top scaleBits + 2g bits, remainder to match.
-    const long rootCut = std::max(0L, rootBits - (scaleBits + 2 * kGuardBits));
-    mpz_class top = shiftedDown(held.root, rootCut);
-    mpz_mul(divisor.get_mpz_t(), top.get_mpz_t(), top.get_mpz_t());  // root^2 / 2^(2 rootCut)
-    divisor *= 3;
-    mpz_class numerator = shiftedDown(held.remainder, 2 * rootCut);
-    multiply(numerator, numerator, scale);
-    mpz_fdiv_q(delta.get_mpz_t(), numerator.get_mpz_t(), divisor.get_mpz_t());
+    const long shift = num.e - den.e;
+    mpz_fdiv_q(q.get_mpz_t(), shiftedUp(num.m, std::max(0L, shift)).get_mpz_t(),
+               shiftedUp(den.m, std::max(0L, -shift)).get_mpz_t());
   }
-  work.done(cost(e), e / 2);
+  work.done(4 * cost(scaleBits), e - scaleBits / 2);
+  // The new root, to well within its last place, for the bound on the remainder.
+  const Approx rootAbout = product(exactly(root), exactly(scale), e - kMarginBits);
 
-  mpz_class xSquare, cross, deltaSquare, scaleCube, rem;
-  mpz_mul(xSquare.get_mpz_t(), x.get_mpz_t(), x.get_mpz_t());
-  multiply(cross, x, delta);
-  mpz_mul(deltaSquare.get_mpz_t(), delta.get_mpz_t(), delta.get_mpz_t());
-  xSquare += cross;
-  xSquare *= 3;
-  xSquare += deltaSquare;
-  multiply(cross, delta, xSquare);
-  work.done(3 * cost(e), e - 8);
-  mpz_mul(scaleCube.get_mpz_t(), scale.get_mpz_t(), scale.get_mpz_t());
-  multiply(scaleCube, scaleCube, scale);
-  multiply(rem, held.remainder, scaleCube);
-  BinaryRoot r;
-  r.remainder = rem - cross;
-  r.root = x + delta;
-  settle(r.root, r.remainder);
-  work.done(3 * cost(e), e);
-  return r;
+  bool known = false;
+  for (int tries = 0; tries < 4 && !known; ++tries) {
+    // rho = num - q den, within err(num) + q err(den).
+    Approx qDen = den;
+    multiply(qDen.m, den.m, q);
+    qDen.err = den.err + bitLength(q) + 1;
+    const Approx rho = difference(num, qDen);
+    // n' - d^3 = T^2 rho - 3 q^2 root T - q^3, each within 2^within.
+    const Approx first =
+        product(product(rho, exactly(scale), within - 2 - scaleBits), exactly(scale), within);
+    const Approx qSquare = product(exactly(q), exactly(q), within - 8 - rootBits - scaleBits);
+    const Approx second = times(
+        product(product(qSquare, exactly(root), within - 6 - scaleBits), exactly(scale), within - 2), 3);
+    const Approx third = product(qSquare, exactly(q), within);
+    const Approx rest = difference(difference(first, second), third);
+    Approx d = rootAbout;
+    d = difference(d, exactly(-q));
+    switch (judge(rest, d)) {
+      case Verdict::Floor: known = true; break;
+      case Verdict::TooHigh: q -= 1; break;
+      case Verdict::TooLow: q += 1; break;
+      case Verdict::Unsure: tries = 4; break;
+    }
+    if (mpz_sgn(q.get_mpz_t()) < 0 || q >= scale) break;
+  }
+
+  ContinuedRoot c;
+  if (known) {
+    c.low = q;
+    c.root = [step] { return step->newRoot(); };
+    c.remainder = [step] { return step->newRemainder(); };
+  } else {
+    mpz_class d = step->newRoot();
+    mpz_class rem = step->newRemainder();
+    settle(d, rem);
+    mpz_tdiv_r(c.low.get_mpz_t(), d.get_mpz_t(), scale.get_mpz_t());
+    c.root = [d = std::move(d)] { return d; };
+    c.remainder = [rem = std::move(rem)] { return rem; };
+  }
+  work.done(2 * cost(scaleBits), e);
+  return c;
 }
 
 }  // namespace velmora::engine

@@ -4,22 +4,24 @@
 // time grows with the square of the length. Here the inverse cube root is
 // refined by a division-free iteration that doubles its correct bits at each
 // step, working at no more precision than the step needs; one final step
-// gives the root, and one exact correction makes it the floor with its
-// remainder. All of it costs a few multiplications at full length, which GMP
-// does in quasi-linear time.
+// gives the root. Whether that root is the floor is then told from the top
+// bits of its remainder, which cost one multiplication at half length; the
+// exact remainder is worked out only when somebody asks for it. All of it
+// costs a few multiplications at full length, which GMP does in quasi-linear
+// time.
 #pragma once
 
 #include <gmpxx.h>
 
-#include <atomic>
 #include <cstdint>
 #include <functional>
 
 namespace velmora::engine {
 
 struct BinaryRoot {
-  mpz_class root;       // floor(cbrt(n))
-  mpz_class remainder;  // n - root^3
+  mpz_class root;  // floor(cbrt(n))
+  // n - root^3, exact, worked out when called.
+  std::function<mpz_class()> remainder;
 };
 
 // How the iteration reports: after each step, the bits of the root it has
@@ -29,10 +31,18 @@ using NewtonReport = std::function<void(std::int64_t rootBits, double work)>;
 // The root and remainder of n >= 1.
 BinaryRoot newtonCubeRoot(const mpz_class& n, const NewtonReport& report = {});
 
-// The root and remainder of n * 1000^k, given those of n >= 1: the root
-// already held gives the leading digits and seeds the iteration.
-BinaryRoot newtonContinue(const BinaryRoot& held, std::uint64_t k,
-                          const NewtonReport& report = {});
+// A root continued by k digits: root * 10^k + low, with 0 <= low < 10^k,
+// as the root held gives the new root's leading digits.
+struct ContinuedRoot {
+  mpz_class low;
+  std::function<mpz_class()> root;       // root * 10^k + low, worked out when called
+  std::function<mpz_class()> remainder;  // n * 1000^k - root^3, worked out when called
+};
+
+// The root and remainder of n * 1000^k, given the root (>= 1) and remainder
+// of n.
+ContinuedRoot newtonContinue(const mpz_class& root, const mpz_class& remainder, std::uint64_t k,
+                             const NewtonReport& report = {});
 
 // z := a * b; operands of more than about half a million bits are split and
 // multiplied on two threads where the machine has them.
