@@ -1,16 +1,25 @@
 #!/usr/bin/env bash
 # velmora-cli beside its peers on the cube root of 2, in one run:
-#   GMP      mpz_rootrem on 2 * 1000^N, the limit for this job (peers/gmp_cube_root.cpp)
+#   GMP      mpz_rootrem on 2 * 1000^N and its decimal output (peers/gmp_cube_root.cpp)
+#   PARI/GP  sqrtn(2, 3) at a real precision a little above N, truncated (peers/cube_root.gp)
+#   qalc     libqalculate: trunc(cbrt(2) 10^N) at a precision a little above N
 #   python   the decimal module, Newton's method, truncated  (peers/decimal_cube_root.py)
 #   bc       GNU bc, integer Newton's method                 (peers/cube_root.bc)
 #
-#   bench/compare.sh [DIGITS...]        default: 1000 3000 10000 30000 100000
+#   bench/compare.sh [DIGITS...]
+#       default: 1000 3000 10000 30000 100000 300000 1000000 3000000 10000000
 #
 # Builds velmora-cli and the GMP peer (Release) in its own build directory,
 # checks every program's digits against GMP's at each size, and only then
 # takes the median wall time of each program with hyperfine. Each time is a
-# whole process, start-up included. A program whose checking run exceeds
-# TIME_LIMIT is shown as "> TIME_LIMIT s" and not timed further.
+# whole process, start-up included; the checking run also gives each
+# program's peak memory (maximum resident set). A program whose checking run
+# exceeds TIME_LIMIT is shown as "> TIME_LIMIT s" and not run at larger sizes.
+# PARI/GP and qalc print the root's digits without the comma; their digits are
+# compared with the comma taken out of GMP's.
+#
+# Last, velmora_bench times a continuation from 1,000,000 to 2,000,000 digits
+# in process beside a fresh run to 2,000,000.
 #
 # Environment:
 #   VELMORA_BENCH_BUILD  build directory (default: <source>/build-bench)
@@ -30,9 +39,10 @@ runs_fast=${RUNS_FAST:-10}
 runs_mid=${RUNS_MID:-5}
 runs_slow=${RUNS_SLOW:-3}
 sizes=("$@")
-[[ ${#sizes[@]} -gt 0 ]] || sizes=(1000 3000 10000 30000 100000)
+[[ ${#sizes[@]} -gt 0 ]] || sizes=(1000 3000 10000 30000 100000 300000 1000000 3000000 10000000)
+peers=(gmp velmora gp qalc python bc)
 
-for tool in cmake hyperfine bc timeout; do
+for tool in cmake hyperfine bc gp qalc timeout /usr/bin/time; do
   command -v "$tool" >/dev/null || { echo "compare.sh: $tool is missing (scripts/debian-packages.txt lists it)" >&2; exit 1; }
 done
 # The interpreter itself, not a launcher script in front of it, whose start-up
@@ -68,8 +78,13 @@ command_of() {
     python)  cmd=("$python" "$bench_dir/peers/decimal_cube_root.py" "$n" 2) ;;
     bc)      printf 'r = root(2, %d)\nquit\n' "$n" >"$work/call-$n.bc"
              cmd=(bc -q "$bench_dir/peers/cube_root.bc" "$work/call-$n.bc") ;;
+    gp)      printf 'n = %d; read("%s")\n' "$n" "$bench_dir/peers/cube_root.gp" >"$work/call-$n.gp"
+             cmd=(gp -q -f -s 4000000000 "$work/call-$n.gp") ;;
+    qalc)    cmd=(qalc -defaults -t -set "precision $((n + 20))" "trunc(cbrt(2) * 10^$n)") ;;
   esac
 }
+# Whether peer $1 prints the digits without their comma.
+bare_digits() { [[ $1 == gp || $1 == qalc ]]; }
 
 now() { date +%s.%N; }
 group() { sed ':a;s/\B[0-9]\{3\}\>/,&/;ta' <<<"$1"; }  # 100000 -> 100,000
@@ -78,31 +93,40 @@ show_time() {
   awk -v t="$1" 'BEGIN { if (t < 1) printf "%.1f ms", t * 1000; else if (t < 100) printf "%.2f s", t; else printf "%.0f s", t }'
 }
 
-declare -A median runs status note
+declare -A median runs status note peak
 # status: ok, wrong (digits differ from GMP's), slow (over the time limit), failed
+declare -A gave_up  # peers past the time limit at a smaller size
 
 # --- measure -----------------------------------------------------------------
 for n in "${sizes[@]}"; do
   dir=$work/$n
   mkdir -p "$dir"
-  for peer in gmp velmora python bc; do
+  for peer in "${peers[@]}"; do
     key=$peer/$n
+    if [[ -n ${gave_up[$peer]:-} ]]; then status[$key]=slow; continue; fi
     command_of "$peer" "$n"
     echo "  $n digits: $peer ..." >&2
     # The checking run: its output must be GMP's, byte for byte.
     start=$(now)
     set +e
-    timeout "$time_limit" "${cmd[@]}" >"$dir/$peer.txt" 2>"$dir/$peer.err" </dev/null
+    /usr/bin/time -f '%M' -o "$dir/$peer.peak" \
+      timeout "$time_limit" "${cmd[@]}" >"$dir/$peer.txt" 2>"$dir/$peer.err" </dev/null
     rc=$?
     set -e
     elapsed=$(awk -v a="$start" -v b="$(now)" 'BEGIN { print b - a }')
+    expected=$dir/gmp.txt
+    if bare_digits "$peer"; then
+      tr -d , <"$dir/gmp.txt" >"$dir/gmp-bare.txt"
+      expected=$dir/gmp-bare.txt
+    fi
     if ((rc == 124)); then
-      status[$key]=slow; continue
+      status[$key]=slow; gave_up[$peer]=1; continue
     elif ((rc != 0)); then
       status[$key]=failed; note[$key]="exit code $rc: $(head -c 200 "$dir/$peer.err")"; continue
-    elif [[ $peer != gmp ]] && ! cmp -s "$dir/gmp.txt" "$dir/$peer.txt"; then
-      status[$key]=wrong; note[$key]=$(cmp "$dir/gmp.txt" "$dir/$peer.txt" 2>&1 | head -n 1); continue
+    elif [[ $peer != gmp ]] && ! cmp -s "$expected" "$dir/$peer.txt"; then
+      status[$key]=wrong; note[$key]=$(cmp "$expected" "$dir/$peer.txt" 2>&1 | head -n 1); continue
     fi
+    peak[$key]=$(tail -n 1 "$dir/$peer.peak")
     status[$key]=ok
     # Short runs get one unmeasured run first, for hyperfine's own start-up.
     if awk -v t="$elapsed" 'BEGIN { exit !(t < 0.5) }'; then r=$runs_fast w=1
@@ -129,25 +153,37 @@ cell() {  # the table cell of peer $1 at $2 digits
     *)      printf -- '-' ;;
   esac
 }
-speedup() {  # bc's time over velmora's at $1 digits, as a text; empty when unknown
-  local v=velmora/$1 b=bc/$1
-  [[ ${status[$v]:-} == ok ]] || return 0
+ratio() {  # peer $2's time over peer $1's at $3 digits; empty when unknown
+  local a=$1/$3 b=$2/$3
+  [[ ${status[$a]:-} == ok ]] || return 0
   case ${status[$b]:-} in
-    ok)   awk -v b="${median[$b]}" -v v="${median[$v]}" 'BEGIN { printf "%.1fx", b / v }' ;;
-    slow) awk -v b="$time_limit" -v v="${median[$v]}" 'BEGIN { printf "> %.0fx", b / v }' ;;
+    ok)   awk -v b="${median[$b]}" -v a="${median[$a]}" 'BEGIN { printf "%.2f", b / a }' ;;
+    slow) awk -v b="$time_limit" -v a="${median[$a]}" 'BEGIN { printf "> %.0f", b / a }' ;;
   esac
 }
 
 echo
 echo "Cube root of 2, median wall time per run (runs in the median), $(date -u '+%Y-%m-%d %H:%M UTC')"
 echo "Machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ *//'); load average at the end: $(cut -d' ' -f1-3 /proc/loadavg)"
-echo "Peers: GMP $(pkg-config --modversion gmp 2>/dev/null || echo '?'), $("$python" --version 2>&1), $(bc --version | head -n 1), $(hyperfine --version)"
+echo "Peers: GMP $(pkg-config --modversion gmp 2>/dev/null || echo '?'), $(echo 'print(version())' | gp -q -f 2>/dev/null | tr -d '[]' | tr ' ' .| sed 's/^/PARI\/GP /'), $(qalc -v 2>/dev/null | head -n 1 | sed 's/^/qalc /'), $("$python" --version 2>&1), $(bc --version | head -n 1), $(hyperfine --version)"
 echo
-printf '| %9s | %-15s | %-15s | %-15s | %-15s | %-10s |\n' digits velmora GMP python bc velmora/bc
-printf '|%s|%s|%s|%s|%s|%s|\n' ----------- ----------------- ----------------- ----------------- ----------------- ------------
+printf '| %10s | %-13s | %-13s | %-13s | %-13s | %-13s | %-13s |\n' digits velmora GMP PARI/GP qalc python bc
+printf '|%s|%s|%s|%s|%s|%s|%s|\n' ------------ --------------- --------------- --------------- --------------- --------------- ---------------
 for n in "${sizes[@]}"; do
-  printf '| %9s | %-15s | %-15s | %-15s | %-15s | %-10s |\n' "$(group "$n")" \
-    "$(cell velmora "$n")" "$(cell gmp "$n")" "$(cell python "$n")" "$(cell bc "$n")" "$(speedup "$n")"
+  printf '| %10s | %-13s | %-13s | %-13s | %-13s | %-13s | %-13s |\n' "$(group "$n")" \
+    "$(cell velmora "$n")" "$(cell gmp "$n")" "$(cell gp "$n")" "$(cell qalc "$n")" \
+    "$(cell python "$n")" "$(cell bc "$n")"
+done
+echo
+echo "Each peer's time over velmora's (above 1: velmora is faster), and peak memory (maximum resident set):"
+echo
+printf '| %10s | %-8s | %-8s | %-8s | %-8s | %-8s | %-12s | %-12s |\n' digits GMP PARI/GP qalc python bc "velmora MB" "GMP MB"
+printf '|%s|%s|%s|%s|%s|%s|%s|%s|\n' ------------ ---------- ---------- ---------- ---------- ---------- -------------- --------------
+mb() { [[ -n ${peak[$1]:-} ]] && awk -v k="${peak[$1]}" 'BEGIN { printf "%.1f", k / 1024 }'; }
+for n in "${sizes[@]}"; do
+  printf '| %10s | %-8s | %-8s | %-8s | %-8s | %-8s | %-12s | %-12s |\n' "$(group "$n")" \
+    "$(ratio velmora gmp "$n")" "$(ratio velmora gp "$n")" "$(ratio velmora qalc "$n")" \
+    "$(ratio velmora python "$n")" "$(ratio velmora bc "$n")" "$(mb "velmora/$n")" "$(mb "gmp/$n")"
 done
 for key in "${!note[@]}"; do
   echo "  $key: ${note[$key]}"
@@ -157,40 +193,59 @@ done
 echo
 verdict() { if awk "BEGIN { exit !($1) }"; then echo met; else echo "NOT met"; fi; }
 has() { [[ ${status[velmora/$1]:-} == ok ]]; }
-if has 10000 && [[ ${status[bc/10000]:-} == ok ]]; then
-  x=$(awk -v b="${median[bc/10000]}" -v v="${median[velmora/10000]}" 'BEGIN { print b / v }')
-  printf '10,000 digits at least 5× faster than bc: %.1f× — %s\n' "$x" "$(verdict "$x >= 5")"
-fi
-slower=()
-for n in "${sizes[@]}"; do
-  has "$n" || { slower+=("$n (velmora ${status[velmora/$n]:-missing})"); continue; }
-  case ${status[bc/$n]:-} in
-    ok) awk -v b="${median[bc/$n]}" -v v="${median[velmora/$n]}" 'BEGIN { exit !(v < b) }' || slower+=("$n") ;;
-    slow) awk -v v="${median[velmora/$n]}" -v l="$time_limit" 'BEGIN { exit !(v < l) }' || slower+=("$n") ;;
+# Whether velmora is faster than peer $1 (or no slower, with $2 = 1) at $3 digits.
+beats() {
+  local v=velmora/$3 p=$1/$3
+  has "$3" || return 1
+  case ${status[$p]:-} in
+    ok)   awk -v p="${median[$p]}" -v v="${median[$v]}" -v eq="$2" 'BEGIN { exit !(eq ? v <= p : v < p) }' ;;
+    slow) awk -v v="${median[$v]}" -v l="$time_limit" 'BEGIN { exit !(v < l) }' ;;
+    *)    return 1 ;;
   esac
+}
+check_from() {  # $1 smallest size, $2 peer, $3 1 for "no slower", $4 label
+  local missed=()
+  for n in "${sizes[@]}"; do
+    ((n >= $1)) || continue
+    beats "$2" "$3" "$n" || missed+=("$(group "$n")")
+  done
+  if ((${#missed[@]} == 0)); then echo "$4: met"; else echo "$4: NOT met at ${missed[*]}"; fi
+}
+check_from 10000 python 0 "From 10,000 digits up, faster than Python's decimal"
+check_from 10000 qalc 0 "From 10,000 digits up, faster than qalc"
+check_from 10000 bc 0 "From 10,000 digits up, faster than bc"
+check_from 100000 gp 1 "From 100,000 digits up, no slower than PARI/GP"
+within=()
+for n in "${sizes[@]}"; do
+  ((n >= 100000)) || continue
+  if has "$n" && [[ ${status[gmp/$n]:-} == ok ]]; then
+    awk -v g="${median[gmp/$n]}" -v v="${median[velmora/$n]}" 'BEGIN { exit !(v <= 1.5 * g) }' || within+=("$(group "$n")")
+  else
+    within+=("$(group "$n") (missing)")
+  fi
 done
-if ((${#slower[@]} == 0)); then echo "Faster than bc at every size: met"
-else echo "Faster than bc at every size: NOT met at ${slower[*]}"; fi
-if has 100000; then
-  printf '100,000 digits under 30 s: %s — %s\n' "$(show_time "${median[velmora/100000]}")" \
-    "$(verdict "${median[velmora/100000]} < 30")"
+if ((${#within[@]} == 0)); then echo "From 100,000 digits up, within 1.5× of the GMP program: met"
+else echo "From 100,000 digits up, within 1.5× of the GMP program: NOT met at ${within[*]}"; fi
+if has 1000000 && has 10000000; then
+  g=$(awk -v a="${median[velmora/10000000]}" -v b="${median[velmora/1000000]}" 'BEGIN { print a / b }')
+  printf 'Growth t(10,000,000)/t(1,000,000), whole processes: %.1f (at most 15) — %s\n' "$g" "$(verdict "$g <= 15")"
 fi
-if has 3000 && has 30000; then
-  g=$(awk -v a="${median[velmora/30000]}" -v b="${median[velmora/3000]}" 'BEGIN { print a / b }')
-  printf 'Growth t(30,000)/t(3,000) for velmora, whole processes: %.1f (at most 150) — %s\n' "$g" "$(verdict "$g <= 150")"
-  # A process start-up of a few milliseconds hides much of the 3,000-digit
-  # run, so the extraction alone is timed too, in process, by CPU time (less
-  # disturbed by other work on the machine than wall time).
-  "$build_dir/bench/velmora_bench" --benchmark_filter='^BM_Extract/(3000|30000)$' \
-    --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
-    --benchmark_format=json >"$work/extract.json" 2>/dev/null
-  "$python" - "$work/extract.json" <<'PY'
+if [[ -n ${peak[velmora/10000000]:-} && -n ${peak[gmp/10000000]:-} ]]; then
+  m=$(awk -v v="${peak[velmora/10000000]}" -v g="${peak[gmp/10000000]}" 'BEGIN { print v / g }')
+  printf 'Peak memory at 10,000,000 digits over the GMP program'"'"'s: %.2f (at most 2) — %s\n' "$m" "$(verdict "$m <= 2")"
+fi
+
+# A continuation from 1,000,000 to 2,000,000 digits beside a fresh run to
+# 2,000,000, in process: each continuation starts from a state just made, so
+# that it pays for the remainder it reads as the window's would.
+"$build_dir/bench/velmora_bench" --benchmark_filter='^BM_(ContinueRoot/1000000/2000000|Extract/fresh/2000000)$' \
+  --benchmark_repetitions=3 --benchmark_report_aggregates_only=true \
+  --benchmark_format=json >"$work/continue.json" 2>/dev/null
+"$python" - "$work/continue.json" <<'PY'
 import json, sys
-cpu = {b["run_name"]: b["cpu_time"] for b in json.load(open(sys.argv[1]))["benchmarks"]
-       if b.get("aggregate_name") == "median"}
-a, b = cpu["BM_Extract/3000"], cpu["BM_Extract/30000"]
-g = b / a
-print(f"Growth t(30,000)/t(3,000) for velmora, extraction alone (velmora_bench, CPU time, "
-      f"median of 5: {a:.2f} ms and {b:.1f} ms): {g:.1f} (at most 150) — {'met' if g <= 150 else 'NOT met'}")
+real = {b["run_name"]: b["real_time"] for b in json.load(open(sys.argv[1]))["benchmarks"]
+        if b.get("aggregate_name") == "median"}
+c, f = real["BM_ContinueRoot/1000000/2000000"], real["BM_Extract/fresh/2000000"]
+print(f"Continuation 1,000,000 -> 2,000,000 digits over a fresh run to 2,000,000 (velmora_bench, wall time, "
+      f"median of 3: {c:.0f} ms and {f:.0f} ms): {c / f:.2f} (at most 0.75) — {'met' if c / f <= 0.75 else 'NOT met'}")
 PY
-fi

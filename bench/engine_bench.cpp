@@ -91,15 +91,20 @@ BENCHMARK(BM_Crossover)
 
 // A stored root brought from range(0) to range(1) digits after the comma:
 // 1,000 to 2,000 on the digit method, 1,000,000 to 2,000,000 on Newton's
-// iteration, which BM_Extract/2000000 runs afresh.
+// iteration, which BM_Extract/fresh/2000000 runs afresh. Each continuation
+// starts from a state just made, outside the timing, so that it pays for
+// working out the remainder it reads, as the window's continuation does.
 void BM_ContinueRoot(benchmark::State& state) {
-  const RootState* stored = rootOfTwo(static_cast<std::int32_t>(state.range(0)));
-  if (stored == nullptr) {
-    state.SkipWithError("extraction failed");
-    return;
-  }
+  const auto from = static_cast<std::int32_t>(state.range(0));
   for (auto _ : state) {
-    RunResult run = velmora::engine::continueRoot(*stored, state.range(1));
+    state.PauseTiming();
+    const RunResult stored = velmora::engine::extract("2", from);
+    state.ResumeTiming();
+    if (!stored.done()) {
+      state.SkipWithError("extraction failed");
+      break;
+    }
+    RunResult run = velmora::engine::continueRoot(stored.state, state.range(1));
     if (!run.done()) {
       state.SkipWithError("continuation failed");
       break;

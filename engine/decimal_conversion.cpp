@@ -9,9 +9,12 @@
 namespace velmora::engine {
 namespace {
 
-// Digits a leaf: GMP converts pieces of up to 2^19 digits itself, in tens of
-// milliseconds at most, so a stop is seen within that time.
-constexpr std::size_t kLeafDigits = std::size_t{1} << 19;
+// Numbers of more digits are split in two, and the halves converted on two
+// threads where the machine has them.
+constexpr std::size_t kParallelDigits = std::size_t{1} << 17;
+// Pieces of more digits are split further: GMP converts up to 2^23 digits by
+// itself in well under a second, so a stop is seen within that time.
+constexpr std::size_t kLeafDigits = std::size_t{1} << 23;
 
 void checkStop(const std::atomic<bool>* stop) {
   if (stop != nullptr && stop->load(std::memory_order_relaxed)) throw RunCancelled{};
@@ -22,34 +25,10 @@ bool twoCores() {
   return two;
 }
 
-// 10^(kLeafDigits 2^j) for j = 0, 1, ...: the splitting points, each the
-// square of the one before.
-class LeafPowers {
- public:
-  // Powers up to the split of a number of `digits` digits.
-  explicit LeafPowers(std::size_t digits) {
-    for (std::size_t span = kLeafDigits; span < digits; span *= 2) {
-      mpz_class p;
-      if (powers_.empty()) {
-        mpz_ui_pow_ui(p.get_mpz_t(), 10, kLeafDigits);
-      } else {
-        p = powers_.back() * powers_.back();
-      }
-      powers_.push_back(std::move(p));
-    }
-  }
-  // The largest split below `digits`: its level j, or -1 for a leaf.
-  static int level(std::size_t digits) {
-    int j = -1;
-    for (std::size_t span = kLeafDigits; span < digits; span *= 2) ++j;
-    return j;
-  }
-  static std::size_t span(int j) { return kLeafDigits << j; }
-  const mpz_class& power(int j) const { return powers_[static_cast<std::size_t>(j)]; }
-
- private:
-  std::vector<mpz_class> powers_;
-};
+// Whether a piece of `digits` digits is split, and whether on two threads.
+bool splits(std::size_t digits, bool top) {
+  return digits > kLeafDigits || (top && twoCores() && digits >= kParallelDigits);
+}
 
 // Runs `high` and `low`, on two threads when `parallel` is set.
 template <class High, class Low>
@@ -69,11 +48,15 @@ void both(bool parallel, High&& high, Low&& low) {
   other.get();
 }
 
-mpz_class parse(std::string_view digits, const LeafPowers& powers, bool parallel,
-                const std::atomic<bool>* stop) {
+mpz_class powerOfTen(std::size_t exponent) {
+  mpz_class p;
+  mpz_ui_pow_ui(p.get_mpz_t(), 10, exponent);
+  return p;
+}
+
+mpz_class parse(std::string_view digits, bool top, const std::atomic<bool>* stop) {
   checkStop(stop);
-  const int j = LeafPowers::level(digits.size());
-  if (j < 0) {
+  if (!splits(digits.size(), top)) {
     mpz_class v;
     if (!digits.empty()) {
       const std::string piece(digits);
@@ -82,22 +65,22 @@ mpz_class parse(std::string_view digits, const LeafPowers& powers, bool parallel
     return v;
   }
   // digits = high * 10^span + low, with `span` digits in low.
-  const std::size_t span = LeafPowers::span(j);
+  const std::size_t span = digits.size() / 2;
   mpz_class high, low;
   both(
-      parallel, [&] { high = parse(digits.substr(0, digits.size() - span), powers, false, stop); },
-      [&] { low = parse(digits.substr(digits.size() - span), powers, false, stop); });
+      top && twoCores(),
+      [&] { high = parse(digits.substr(0, digits.size() - span), false, stop); },
+      [&] { low = parse(digits.substr(digits.size() - span), false, stop); });
   checkStop(stop);
-  high *= powers.power(j);
+  high *= powerOfTen(span);
   high += low;
   return high;
 }
 
-void write(char* out, std::size_t width, const mpz_class& v, const LeafPowers& powers,
-           bool parallel, const std::atomic<bool>* stop) {
+void write(char* out, std::size_t width, const mpz_class& v, bool top,
+           const std::atomic<bool>* stop) {
   checkStop(stop);
-  const int j = LeafPowers::level(width);
-  if (j < 0) {
+  if (!splits(width, top)) {
     // GMP writes the canonical digits; they go to the right end of the field.
     std::string piece(mpz_sizeinbase(v.get_mpz_t(), 10) + 2, '\0');
     mpz_get_str(piece.data(), 10, v.get_mpz_t());
@@ -108,25 +91,23 @@ void write(char* out, std::size_t width, const mpz_class& v, const LeafPowers& p
     std::memcpy(out + (width - length), piece.data(), length);
     return;
   }
-  const std::size_t span = LeafPowers::span(j);
+  const std::size_t span = width / 2;
   mpz_class high, low;
-  mpz_tdiv_qr(high.get_mpz_t(), low.get_mpz_t(), v.get_mpz_t(), powers.power(j).get_mpz_t());
+  mpz_tdiv_qr(high.get_mpz_t(), low.get_mpz_t(), v.get_mpz_t(), powerOfTen(span).get_mpz_t());
   both(
-      parallel, [&] { write(out, width - span, high, powers, false, stop); },
-      [&] { write(out + (width - span), span, low, powers, false, stop); });
+      top && twoCores(), [&] { write(out, width - span, high, false, stop); },
+      [&] { write(out + (width - span), span, low, false, stop); });
 }
 
 }  // namespace
 
 mpz_class fromDecimal(std::string_view digits, const std::atomic<bool>* stop) {
-  const LeafPowers powers(digits.size());
-  return parse(digits, powers, twoCores(), stop);
+  return parse(digits, true, stop);
 }
 
 void writeDecimal(char* out, std::size_t width, const mpz_class& v,
                   const std::atomic<bool>* stop) {
-  const LeafPowers powers(width);
-  write(out, width, v, powers, twoCores(), stop);
+  write(out, width, v, true, stop);
 }
 
 std::string toDecimal(const mpz_class& v, const std::atomic<bool>* stop) {

@@ -1,9 +1,9 @@
 // Decimal text to binary and back, for numbers of millions of digits.
 //
-// Both directions split the number at powers 10^(L 2^j) (L digits a leaf)
-// until the pieces are short enough for GMP's own conversion, so that they
-// take quasi-linear time, check for a stop between pieces, and run the two
-// halves of the top split on two threads where the machine has them.
+// Both directions split the number in two at a power of ten, convert the
+// halves on two threads where the machine has them, and split further until
+// the pieces are short enough for GMP's own quasi-linear conversion to end
+// within a fraction of a second: a stop is checked between pieces.
 #pragma once
 
 #include <gmpxx.h>

@@ -227,6 +227,7 @@ RunResult extract(std::string_view radicandText, std::int32_t precision,
     const auto rootDigits = static_cast<std::int64_t>((s.size() + 2) / 3);
     if (!takesNewton(control, rootDigits)) return digitsExtract(s, meter);
     ensureMemoryFor(rootDigits, s.digits.size());
+    const FreedMemoryKept kept;
     return newtonExtract(s, meter);
   });
 }
@@ -246,6 +247,7 @@ RunResult continueRoot(const RootState& state, std::int64_t precision,
     // The zero root continues digit by digit, as from start-up.
     if (root == "0" || !takesNewton(control, rootDigits)) return digitsContinue(state, precision, meter);
     ensureMemoryFor(rootDigits, 0);
+    const FreedMemoryKept kept;
     return newtonContinueRoot(state, precision, meter);
   });
 }

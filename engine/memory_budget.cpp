@@ -2,10 +2,14 @@
 
 #include <sys/resource.h>
 #include <unistd.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <algorithm>
 #include <fstream>
 #include <limits>
+#include <mutex>
 #include <string>
 
 namespace velmora::engine {
@@ -52,6 +56,25 @@ bool memoryAvailable(std::uint64_t bytes) {
   const std::uint64_t room = std::min(
       {headroomUnder(RLIMIT_AS, inUse), headroomUnder(RLIMIT_DATA, inUse), systemAvailable()});
   return room == kUnknown || bytes <= room;
+}
+
+FreedMemoryKept::FreedMemoryKept() {
+#if defined(__GLIBC__)
+  static std::once_flag tuned;
+  std::call_once(tuned, [] {
+    // Blocks up to 32 MB come from the heap, freed ones stay there, and the
+    // heap grows 64 MB at a time.
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    mallopt(M_TOP_PAD, 64 << 20);
+  });
+#endif
+}
+
+FreedMemoryKept::~FreedMemoryKept() {
+#if defined(__GLIBC__)
+  malloc_trim(0);
+#endif
 }
 
 }  // namespace velmora::engine

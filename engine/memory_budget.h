@@ -14,4 +14,17 @@ std::uint64_t newtonPeakBytes(std::int64_t rootDigits, std::uint64_t typedDigits
 // available. True where the system does not say.
 bool memoryAvailable(std::uint64_t bytes);
 
+// For the length of a long run, freed memory stays with the process: GMP
+// frees its temporaries and allocates them again at every step, and each
+// large block handed back to the system would have its pages faulted in
+// afresh (a tenth of the time of a ten-million-digit run). What is left free
+// at the end goes back to the system.
+class FreedMemoryKept {
+ public:
+  FreedMemoryKept();
+  ~FreedMemoryKept();
+  FreedMemoryKept(const FreedMemoryKept&) = delete;
+  FreedMemoryKept& operator=(const FreedMemoryKept&) = delete;
+};
+
 }  // namespace velmora::engine

@@ -139,7 +139,12 @@ Approx scaled(Approx a, long k) {
   return a;
 }
 
-Approx difference(const Approx& a, const Approx& b) {
+// a - b. Bits far below the error bound are dropped first, so that an exact
+// long term does not drag its full length into the sum.
+Approx difference(const Approx& a0, const Approx& b0) {
+  const long bound = errorOfSum(a0.err, b0.err);
+  const Approx a = bound == Approx::kExact ? a0 : cut(a0, bound - 6);
+  const Approx b = bound == Approx::kExact ? b0 : cut(b0, bound - 6);
   Approx d;
   // A zero mantissa takes the other's scale: it has none of its own.
   const long ae = mpz_sgn(a.m.get_mpz_t()) == 0 ? b.e : a.e;
@@ -149,7 +154,6 @@ Approx difference(const Approx& a, const Approx& b) {
   d.err = errorOfSum(a.err, b.err);
   return d;
 }
-
 
 // Whether the value a stands for is surely above zero.
 bool surelyPositive(const Approx& a) {
@@ -244,7 +248,7 @@ struct FreshStep {
   // The same, within 2^(2 bits(d) - kMarginBits): the first term's product
   // at half length, the others from their leading bits.
   Approx estimate(long rootBits) const {
-    const long target = 2 * rootBits - kMarginBits - 8;
+    const long target = 2 * rootBits - kMarginBits - 24;
     const Approx first = scaled(
         times(product(exactly(delta), exactly(x0Square), target - 2 - 2 * s), 3), 2 * s);
     const Approx deltaSquare = product(exactly(delta), exactly(delta), target - 4 - s - bitLength(x0));
@@ -451,7 +455,7 @@ ContinuedRoot newtonContinue(const mpz_class& root, const mpz_class& remainder, 
   Work work(report, 6 * cost(scaleBits));
   // The new root has e or e - 1 bits; its remainder's estimate must be good
   // to 2^(2 (e - 1) - margin).
-  const long within = 2 * (e - 1) - kMarginBits - 8;
+  const long within = 2 * (e - 1) - kMarginBits - 24;
   const long target = within - 6 - 2 * scaleBits;
   const Approx num = product(exactly(remainder), exactly(scale), target - 1);
   const Approx den =
