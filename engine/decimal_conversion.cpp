@@ -1,9 +1,9 @@
 #include "engine/decimal_conversion.h"
 
+#include "engine/two_threads.h"
+
 #include <cassert>
 #include <cstring>
-#include <future>
-#include <thread>
 #include <vector>
 
 namespace velmora::engine {
@@ -20,32 +20,10 @@ void checkStop(const std::atomic<bool>* stop) {
   if (stop != nullptr && stop->load(std::memory_order_relaxed)) throw RunCancelled{};
 }
 
-bool twoCores() {
-  static const bool two = std::thread::hardware_concurrency() > 1;
-  return two;
-}
 
 // Whether a piece of `digits` digits is split, and whether on two threads.
 bool splits(std::size_t digits, bool top) {
   return digits > kLeafDigits || (top && twoCores() && digits >= kParallelDigits);
-}
-
-// Runs `high` and `low`, on two threads when `parallel` is set.
-template <class High, class Low>
-void both(bool parallel, High&& high, Low&& low) {
-  if (!parallel) {
-    high();
-    low();
-    return;
-  }
-  auto other = std::async(std::launch::async, std::forward<High>(high));
-  try {
-    low();
-  } catch (...) {
-    other.wait();
-    throw;
-  }
-  other.get();
 }
 
 mpz_class powerOfTen(std::size_t exponent) {
@@ -67,7 +45,7 @@ mpz_class parse(std::string_view digits, bool top, const std::atomic<bool>* stop
   // digits = high * 10^span + low, with `span` digits in low.
   const std::size_t span = digits.size() / 2;
   mpz_class high, low;
-  both(
+  runBoth(
       top && twoCores(),
       [&] { high = parse(digits.substr(0, digits.size() - span), false, stop); },
       [&] { low = parse(digits.substr(digits.size() - span), false, stop); });
@@ -94,7 +72,7 @@ void write(char* out, std::size_t width, const mpz_class& v, bool top,
   const std::size_t span = width / 2;
   mpz_class high, low;
   mpz_tdiv_qr(high.get_mpz_t(), low.get_mpz_t(), v.get_mpz_t(), powerOfTen(span).get_mpz_t());
-  both(
+  runBoth(
       top && twoCores(), [&] { write(out, width - span, high, false, stop); },
       [&] { write(out + (width - span), span, low, false, stop); });
 }

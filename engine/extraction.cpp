@@ -159,6 +159,13 @@ class Stages {
   double in_ = 0, iteration_ = 0;
 };
 
+// The memory for working out the remainder of a root of `rootDigits` digits
+// once a run has ended: a few numbers of twice and three times the root's
+// length, and GMP's room for their product.
+std::uint64_t remainderBytes(std::int64_t rootDigits) {
+  return 8 * static_cast<std::uint64_t>(rootDigits) + (std::uint64_t{32} << 20);
+}
+
 // What a multiplication of numbers of b bits costs, in the units of Stages.
 double sizeCost(double bits) { return std::max(bits, 64.0) * std::log2(std::max(bits, 64.0)); }
 
@@ -182,7 +189,8 @@ RootState newtonExtract(const ScaledRadicand& s, RunMeter& meter) {
   std::string digits = toDecimal(root.root, meter.stop());
   stages.done(s.fractionDigits);
   return makeState(NaturalAccess::fromBinary(std::move(root.root), std::move(digits)),
-                   NaturalAccess::deferred(std::move(root.remainder)), s.fractionDigits);
+                   NaturalAccess::deferred(std::move(root.remainder), remainderBytes(rootDigits)),
+                   s.fractionDigits);
 }
 
 RootState newtonContinueRoot(const RootState& state, std::int64_t precision, RunMeter& meter) {
@@ -204,8 +212,9 @@ RootState newtonContinueRoot(const RootState& state, std::int64_t precision, Run
   digits.replace(0, held.size(), held);
   writeDecimal(digits.data() + held.size(), k, continued.low, meter.stop());
   stages.done(precision);
-  return makeState(NaturalAccess::deferred(std::move(continued.root), std::move(digits)),
-                   NaturalAccess::deferred(std::move(continued.remainder)), precision);
+  const std::uint64_t bytes = remainderBytes(rootDigits);
+  return makeState(NaturalAccess::deferred(std::move(continued.root), bytes, std::move(digits)),
+                   NaturalAccess::deferred(std::move(continued.remainder), bytes), precision);
 }
 
 // Refuses a Newton run whose memory the process cannot have: GMP cannot

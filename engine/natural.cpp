@@ -1,9 +1,11 @@
 #include "engine/natural.h"
 
+#include <new>
 #include <ostream>
 #include <utility>
 
 #include "engine/decimal_conversion.h"
+#include "engine/memory_budget.h"
 #include "engine/natural_value.h"
 
 namespace velmora::engine {
@@ -24,10 +26,17 @@ Natural::Natural(const char* digits) : Natural(std::string(digits)) {}
 
 namespace {
 
+// Throws std::bad_alloc, as a failed allocation would, when the process
+// cannot have `bytes` more: GMP would abort instead.
+void ensureMemory(std::uint64_t bytes) {
+  if (!memoryAvailable(bytes)) throw std::bad_alloc();
+}
+
 // The binary form, under the value's lock.
 const mpz_class& binaryLocked(const Natural::Value& v) {
   if (!v.hasBinary.load(std::memory_order_relaxed)) {
     if (v.make) {
+      ensureMemory(v.makeBytes);
       v.binary = v.make();
       v.make = nullptr;
     } else {
@@ -45,7 +54,10 @@ const std::string& Natural::text() const {
   if (!v.hasText.load(std::memory_order_acquire)) {
     const std::lock_guard lock(v.converting);
     if (!v.hasText.load(std::memory_order_relaxed)) {
-      v.text = toDecimal(binaryLocked(v));
+      const mpz_class& binary = binaryLocked(v);
+      // The text, GMP's own and the pieces' halves.
+      ensureMemory(4 * mpz_sizeinbase(binary.get_mpz_t(), 10) + (std::uint64_t{32} << 20));
+      v.text = toDecimal(binary);
       v.hasText.store(true, std::memory_order_release);
     }
   }
@@ -73,9 +85,11 @@ Natural NaturalAccess::fromBinary(mpz_class binary, std::string digits) {
   return Natural(std::move(value));
 }
 
-Natural NaturalAccess::deferred(std::function<mpz_class()> make, std::string digits) {
+Natural NaturalAccess::deferred(std::function<mpz_class()> make, std::uint64_t bytes,
+                                std::string digits) {
   auto value = std::make_shared<Natural::Value>();
   value->make = std::move(make);
+  value->makeBytes = bytes;
   if (!digits.empty()) {
     value->text = std::move(digits);
     value->hasText.store(true, std::memory_order_release);

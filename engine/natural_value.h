@@ -5,6 +5,7 @@
 #include <gmpxx.h>
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -21,15 +22,18 @@ struct Natural::Value {
   mutable std::string text;
   mutable mpz_class binary;
   mutable std::function<mpz_class()> make;
+  std::uint64_t makeBytes = 0;  // the memory `make` needs at most
 };
 
 struct NaturalAccess {
   // A value known in binary, with its decimal text when that is known too
   // (an empty `digits` leaves the text to be made on first use).
   static Natural fromBinary(mpz_class binary, std::string digits = {});
-  // A value worked out by `make` when first read, in either form; with its
-  // decimal text when that is known already.
-  static Natural deferred(std::function<mpz_class()> make, std::string digits = {});
+  // A value worked out by `make`, which needs at most `bytes` of memory,
+  // when first read in either form; with its decimal text when that is known
+  // already.
+  static Natural deferred(std::function<mpz_class()> make, std::uint64_t bytes,
+                          std::string digits = {});
   // The binary form, converted from the text on first use.
   static const mpz_class& binary(const Natural& n);
   // Whether the text is at hand without converting.

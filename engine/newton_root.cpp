@@ -1,12 +1,12 @@
 #include "engine/newton_root.h"
 
+#include "engine/two_threads.h"
+
 #include <algorithm>
 #include <cassert>
 #include <cmath>
-#include <future>
 #include <limits>
 #include <memory>
-#include <thread>
 #include <vector>
 
 namespace velmora::engine {
@@ -46,10 +46,6 @@ mpz_class shiftedDown(const mpz_class& x, long k) {
 
 mpz_class shiftedUp(const mpz_class& x, long k) { return shiftedDown(x, -k); }
 
-bool twoCores() {
-  static const bool two = std::thread::hardware_concurrency() > 1;
-  return two;
-}
 
 // The cost of a multiplication of b-bit numbers, in the units the share of
 // work done is counted in.
@@ -227,16 +223,10 @@ struct FreshStep {
 
   mpz_class remainder() const {
     mpz_class cross, deltaSquare, w, p;
-    if (twoCores() && static_cast<std::size_t>(bitLength(delta)) >= kParallelBits) {
-      auto square = std::async(std::launch::async, [&] {
-        mpz_mul(deltaSquare.get_mpz_t(), delta.get_mpz_t(), delta.get_mpz_t());
-      });
-      mpz_mul(cross.get_mpz_t(), x0.get_mpz_t(), delta.get_mpz_t());
-      square.get();
-    } else {
-      mpz_mul(cross.get_mpz_t(), x0.get_mpz_t(), delta.get_mpz_t());
-      mpz_mul(deltaSquare.get_mpz_t(), delta.get_mpz_t(), delta.get_mpz_t());
-    }
+    runBoth(
+        twoCores() && static_cast<std::size_t>(bitLength(delta)) >= kParallelBits,
+        [&] { mpz_mul(deltaSquare.get_mpz_t(), delta.get_mpz_t(), delta.get_mpz_t()); },
+        [&] { mpz_mul(cross.get_mpz_t(), x0.get_mpz_t(), delta.get_mpz_t()); });
     // w = 3 d0^2 + 3 d0 delta + delta^2, d0 = x0 2^s
     w = shiftedUp(x0Square, 2 * s) + shiftedUp(cross, s);
     w *= 3;
@@ -279,13 +269,10 @@ void multiply(mpz_class& z, const mpz_class& a, const mpz_class& b) {
     mpz_tdiv_q_2exp(hi.get_mpz_t(), x.get_mpz_t(), k);
     mpz_tdiv_r_2exp(lo.get_mpz_t(), x.get_mpz_t(), k);
   }
-  auto high = std::async(std::launch::async, [&] {
-    mpz_class product;
-    mpz_mul(product.get_mpz_t(), hi.get_mpz_t(), y.get_mpz_t());
-    return product;
-  });
-  mpz_mul(lowProduct.get_mpz_t(), lo.get_mpz_t(), y.get_mpz_t());
-  mpz_class highProduct = high.get();
+  mpz_class highProduct;
+  runBoth(
+      true, [&] { mpz_mul(highProduct.get_mpz_t(), hi.get_mpz_t(), y.get_mpz_t()); },
+      [&] { mpz_mul(lowProduct.get_mpz_t(), lo.get_mpz_t(), y.get_mpz_t()); });
   mpz_mul_2exp(z.get_mpz_t(), highProduct.get_mpz_t(), k);
   z += lowProduct;
 }
