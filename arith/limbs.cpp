@@ -73,9 +73,6 @@ Limbs multiply(const Limbs& a, const Limbs& b) {
 
 namespace {
 
-// Below this many limbs the schoolbook square is faster than halving.
-constexpr std::size_t kKaratsubaThreshold = 40;
-
 // w := w + v * 10^(9 * shift), w long enough for the sum.
 void addShifted(Limbs& w, const Limbs& v, std::size_t shift) {
   std::uint64_t carry = 0;
@@ -106,20 +103,20 @@ void subtract(Limbs& w, const Limbs& v) {
 
 }  // namespace
 
-Limbs square(const Limbs& a) {
-  if (a.size() < kKaratsubaThreshold) return multiply(a, a);
+Limbs square(const Limbs& a, std::size_t threshold) {
+  if (a.size() < threshold) return multiply(a, a);
   // a = a1 B^h + a0:  a^2 = a1^2 B^2h + ((a0 + a1)^2 - a0^2 - a1^2) B^h + a0^2.
   const std::size_t h = a.size() / 2;
   Limbs low(a.begin(), a.begin() + static_cast<std::ptrdiff_t>(h));
   const Limbs high(a.begin() + static_cast<std::ptrdiff_t>(h), a.end());
   trim(low);
-  const Limbs low2 = square(low);
-  const Limbs high2 = square(high);
+  const Limbs low2 = square(low, threshold);
+  const Limbs high2 = square(high, threshold);
   Limbs sum(std::max(low.size(), high.size()) + 1, 0);
   addShifted(sum, low, 0);
   addShifted(sum, high, 0);
   trim(sum);
-  Limbs middle = square(sum);
+  Limbs middle = square(sum, threshold);
   subtract(middle, low2);
   subtract(middle, high2);
   Limbs w(2 * a.size() + 1, 0);

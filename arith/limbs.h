@@ -26,9 +26,16 @@ std::string toDigits(const Limbs& v, std::size_t minWidth = 1);
 // a * b, schoolbook.
 Limbs multiply(const Limbs& a, const Limbs& b);
 
-// a * a, by Karatsuba's halving for long operands: the step factors of a
-// continuation square root digits that may run to millions.
-Limbs square(const Limbs& a);
+// Operands of this many limbs (288 digits) or more are squared by Karatsuba's
+// halving. Measured with bench/engine_bench.cpp (BM_Square) on x86-64: one
+// halving pays from 24 to 32 limbs on (32 limbs: 1.7 us halved, 2.0 us
+// schoolbook), and 256 limbs take 61 us with 24 or 32, 67 us with 40, 142 us
+// schoolbook.
+inline constexpr std::size_t kKaratsubaSquareLimbs = 32;
+
+// a * a, by Karatsuba's halving from `threshold` limbs on: the step factors of
+// a continuation square root digits that may run to millions.
+Limbs square(const Limbs& a, std::size_t threshold = kKaratsubaSquareLimbs);
 
 // v := v * m, for m below 10^9.
 void multiplySmall(Limbs& v, std::uint32_t m);

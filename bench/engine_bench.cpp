@@ -14,6 +14,7 @@
 #include <string>
 
 #include "arith/digits.h"
+#include "arith/limbs.h"
 #include "engine/digit_step.h"
 #include "engine/extraction.h"
 #include "engine/root_state.h"
@@ -175,5 +176,20 @@ void BM_Umnogenie30(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_Umnogenie30)->Unit(benchmark::kMicrosecond);
+
+// The square of range(0) limbs (nine digits each) with Karatsuba's halving
+// from range(1) limbs on: where halving starts to pay decides
+// arith::kKaratsubaSquareLimbs. A threshold above the length is the
+// schoolbook square.
+void BM_Square(benchmark::State& state) {
+  velmora::arith::Limbs a(static_cast<std::size_t>(state.range(0)));
+  std::uint32_t x = 123456789;
+  for (auto& limb : a) limb = (x = x * 1103515245u + 12345u) % velmora::arith::kLimbBase;
+  a.back() = 1 + a.back() % (velmora::arith::kLimbBase - 1);
+  for (auto _ : state) benchmark::DoNotOptimize(velmora::arith::square(a, static_cast<std::size_t>(state.range(1))));
+}
+BENCHMARK(BM_Square)
+    ->ArgsProduct({{16, 24, 32, 40, 48, 64, 96, 128, 256}, {1000000, 16, 24, 32, 40, 48, 64}})
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -209,12 +209,13 @@ TEST_F(GmpDifferential, LongCubesAndIntegers) {
 }
 
 // The digit path seeds a continuation with the square of all root digits so
-// far; past 40 limbs (360 digits) that square is Karatsuba's. Continuations
-// from states of 360 to 5,000 digits reach it, that of a 1,000-digit state
-// among them, and crossings of the crossover in both directions.
+// far; from 32 limbs (288 digits) on that square is Karatsuba's, halved again
+// at 64, 128, ... limbs. Continuations from states of 280 to 5,000 digits
+// reach it, that of a 1,000-digit state among them, and crossings of the
+// crossover in both directions.
 TEST_F(GmpDifferential, ContinuationsFromLongStates) {
-  std::vector<std::int32_t> from{359, 360, 361, 999, 1000, 4999};
-  for (int i = 0; i < (long_ ? 100 : 4); ++i) from.push_back(static_cast<std::int32_t>(360 + random_->below(4640)));
+  std::vector<std::int32_t> from{279, 286, 287, 288, 575, 576, 999, 1000, 4999};
+  for (int i = 0; i < (long_ ? 100 : 4); ++i) from.push_back(static_cast<std::int32_t>(280 + random_->below(4720)));
   for (const std::int32_t p : from) {
     const Radicand x = radicand();
     const engine::RunResult start = engine::extract(x.text, p, path(engine::Method::Digits));
