@@ -65,6 +65,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   engine::resultText(radicand, bounded < 0 ? 0 : bounded % 64);
   if (!run.done()) return 0;
   checkState(run.state);
+  // Both exact paths leave the same state.
+  for (const engine::Method method : {engine::Method::Digits, engine::Method::Newton}) {
+    engine::RunControl control;
+    control.method = method;
+    require(engine::extract(radicand, bounded, control).state == run.state);
+  }
 
   // The precision change, with the input's texts as entry box and precision box.
   for (const std::string_view shown : {std::string_view(run.state.display), radicand, std::string_view{}}) {
