@@ -3,22 +3,27 @@
 #include <CLI/CLI.hpp>
 
 #include <atomic>
+#include <cerrno>
 #include <charconv>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
-#include <iterator>
 #include <limits>
+#include <new>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "cli/progress_line.h"
 #include "engine/extraction.h"
+#include "engine/radicand.h"
 
 namespace {
 
-constexpr int kExitRefused = 1;
+// Refused radicand, exhausted memory, unreadable input, lost output.
+constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 constexpr int kExitInterrupted = 130;
 
@@ -37,17 +42,48 @@ std::optional<std::int32_t> readPrecision(const std::string& text) {
   return static_cast<std::int32_t>(value);
 }
 
-std::string readStandardInput() {
-  std::string text{std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>()};
+int fail(std::string_view why) {
+  std::fprintf(stderr, "velmora-cli: %.*s\n", static_cast<int>(why.size()), why.data());
+  return kExitFailed;
+}
+
+// The radicand from standard input, its trailing line breaks removed; an empty
+// input is the empty radicand. Nothing, with `error` set to the errno, when the
+// input cannot be read.
+std::optional<std::string> readStandardInput(int& error) {
+  std::string text;
+  char block[1 << 16];
+  for (;;) {
+    const std::size_t got = std::fread(block, 1, sizeof block, stdin);
+    if (std::ferror(stdin)) {
+      error = errno;
+      return std::nullopt;
+    }
+    text.append(block, got);
+    if (got < sizeof block) break;
+  }
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
   return text;
 }
 
-void write(const std::string& text) { std::fwrite(text.data(), 1, text.size(), stdout); }
+// The errno of the first output that was lost; 0 while everything written
+// has gone through.
+int outputError = 0;
 
-}  // namespace
+void write(const std::string& text) {
+  if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() && outputError == 0)
+    outputError = errno;
+}
 
-int main(int argc, char** argv) {
+// Pushes out what standard output still buffers. False when any output,
+// help and version texts included, did not reach its file.
+bool flushStandardOutput() {
+  if (std::fflush(stdout) != 0 && outputError == 0) outputError = errno;
+  if (std::ferror(stdout) && outputError == 0) outputError = EIO;
+  return outputError == 0;
+}
+
+int cubeRoot(int argc, char** argv) {
   CLI::App app{"Cube root of a non-negative decimal number, digit by digit, truncated.",
                "velmora-cli"};
   std::string precisionText = "10";
@@ -66,15 +102,23 @@ int main(int argc, char** argv) {
   app.set_version_flag("--version", std::string("velmora-cli ") + VELMORA_VERSION);
   try {
     app.parse(argc, argv);
-  } catch (const CLI::CallForHelp& e) {
-    return app.exit(e);
+  } catch (const CLI::CallForHelp&) {
+    // Through write(), so that a lost help text is noticed as any output is.
+    write(app.help());
+    return 0;
   } catch (const CLI::CallForVersion& e) {
-    return app.exit(e);
+    write(std::string(e.what()) + "\n");
+    return 0;
   } catch (const CLI::ParseError& e) {
     std::cerr << "velmora-cli: " << e.what() << '\n' << app.help();
     return kExitUsage;
   }
-  if (app.count("radicand") == 0) radicand = readStandardInput();
+  if (app.count("radicand") == 0) {
+    int error = 0;
+    std::optional<std::string> input = readStandardInput(error);
+    if (!input) return fail(std::string("read error: ") + std::strerror(error));
+    radicand = std::move(*input);
+  }
 
   std::signal(SIGINT, onInterrupt);
   velmora::engine::RunResult result;
@@ -91,8 +135,7 @@ int main(int argc, char** argv) {
       std::fputs("velmora-cli: interrupted\n", stderr);
       return kExitInterrupted;
     case velmora::engine::RunResult::Status::Failed:
-      std::fprintf(stderr, "velmora-cli: %s\n", result.error.c_str());
-      return kExitRefused;
+      return fail(result.error);
     case velmora::engine::RunResult::Status::Done:
       break;
   }
@@ -104,4 +147,19 @@ int main(int argc, char** argv) {
     write(state.display + "\n");
   }
   return 0;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  int exitCode = kExitFailed;
+  try {
+    exitCode = cubeRoot(argc, argv);
+  } catch (const std::bad_alloc&) {
+    // Wherever memory ran out, reading the input included: said as the
+    // engine says it.
+    return fail(velmora::engine::kOutOfMemoryError);
+  }
+  if (!flushStandardOutput())
+    return fail(std::string("write error: ") + std::strerror(outputError));
+  return exitCode;
 }
