@@ -15,6 +15,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
+#include <vector>
 
 #include "cli/progress_line.h"
 #include "engine/extraction.h"
@@ -83,6 +85,47 @@ bool flushStandardOutput() {
   return outputError == 0;
 }
 
+// CLI11 takes "-,5" for an unknown option. A lone argument that the engine
+// reads as a number with a minus sign ("-8", "-,5", "-0,5") is the radicand:
+// it moves behind a "--", where nothing is an option. An option's own value
+// ("-p -1") stays where it is.
+std::vector<const char*> negativeRadicandLast(const CLI::App& app, int argc, char** argv) {
+  std::vector<const char*> options;
+  std::vector<const char*> radicands;
+  std::vector<const char*> positionals;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--") {
+      positionals.assign(argv + i + 1, argv + argc);
+      break;
+    }
+    const bool dash = arg.size() > 1 && arg[0] == '-';
+    if (const CLI::Option* option = dash ? app.get_option_no_throw(arg) : nullptr;
+        option != nullptr && option->get_items_expected_min() > 0 && i + 1 < argc) {
+      options.push_back(argv[i]);
+      options.push_back(argv[++i]);
+      continue;
+    }
+    bool negativeNumber = false;
+    if (dash) {
+      const auto read = velmora::engine::normalise(arg, 0);
+      const auto* refused = std::get_if<velmora::engine::RefusedRadicand>(&read);
+      negativeNumber = refused == nullptr || refused->message != velmora::engine::kNotANumberError;
+    }
+    (negativeNumber ? radicands : options).push_back(argv[i]);
+  }
+  std::vector<const char*> args{argv[0]};
+  if (radicands.empty()) {
+    args.assign(argv, argv + argc);
+    return args;
+  }
+  args.insert(args.end(), options.begin(), options.end());
+  args.push_back("--");
+  args.insert(args.end(), radicands.begin(), radicands.end());
+  args.insert(args.end(), positionals.begin(), positionals.end());
+  return args;
+}
+
 int cubeRoot(int argc, char** argv) {
   CLI::App app{"Cube root of a non-negative decimal number, digit by digit, truncated.",
                "velmora-cli"};
@@ -100,8 +143,10 @@ int cubeRoot(int argc, char** argv) {
                "Print the root state: result, root digits, remainder, fraction digits");
   app.add_option("radicand", radicand, "The radicand; read from standard input when not given");
   app.set_version_flag("--version", std::string("velmora-cli ") + VELMORA_VERSION);
+  app.footer("A radicand with a minus sign may also follow --, as in: velmora-cli -- -8");
   try {
-    app.parse(argc, argv);
+    const std::vector<const char*> args = negativeRadicandLast(app, argc, argv);
+    app.parse(static_cast<int>(args.size()), args.data());
   } catch (const CLI::CallForHelp&) {
     // Through write(), so that a lost help text is noticed as any output is.
     write(app.help());
