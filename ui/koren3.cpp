@@ -1,5 +1,6 @@
 #include "ui/koren3.h"
 
+#include <exception>
 #include <limits>
 #include <new>
 
@@ -105,16 +106,6 @@ void toggleNaturalSize(ui::PictureBox* box) {
   }
   box->setAutoSize(false);
   box->resize(kPictureBoxSize);
-}
-
-// Exhausted memory on the GUI thread ends the handler with the error box.
-template <class Body>
-void guarded(QWidget* window, Body&& body) {
-  try {
-    body();
-  } catch (const std::bad_alloc&) {
-    ui::showError(window, QString::fromUtf8(engine::kOutOfMemoryError));
-  }
 }
 
 }  // namespace
@@ -238,10 +229,24 @@ void TForm1::runAndShow(const ui::LongRun::Work& work) {
       break;
     }
     case engine::RunResult::Status::Failed:
-      ui::showError(this, QString::fromStdString(result.error));
+      showFailure(result);
       break;
     case engine::RunResult::Status::Cancelled:
       break;
+  }
+}
+
+void TForm1::showFailure(const engine::RunResult& failure) {
+  ui::showError(this, QString::fromStdString(failure.error));
+}
+
+// The handler's own work on the GUI thread, the texts of a long result among
+// it, can exhaust memory as a run can: the handler then ends as a failed run.
+void TForm1::handleFailures(const std::function<void()>& body) {
+  try {
+    body();
+  } catch (const std::bad_alloc&) {
+    showFailure(ui::failedRun(std::current_exception()));
   }
 }
 
@@ -252,7 +257,7 @@ void TForm1::showResult(const QString& text) {
 }
 
 void TForm1::Button1Click() {
-  guarded(this, [this] {
+  handleFailures([this] {
     const std::string radicand = Edit1->text().toStdString();
     const std::int32_t precision = engine::readInteger(Edit2->text().toStdString());
     runAndShow([&radicand, precision](const engine::RunControl& control) {
@@ -262,7 +267,7 @@ void TForm1::Button1Click() {
 }
 
 void TForm1::Edit2Change() {
-  guarded(this, [this] {
+  handleFailures([this] {
     const engine::PrecisionPlan plan = engine::planPrecisionChange(
         state_, Edit1->text().toStdString(), Edit2->text().toStdString());
     switch (plan.kind) {
@@ -272,9 +277,10 @@ void TForm1::Edit2Change() {
         showResult(QString::fromStdString(plan.shown));
         break;
       case engine::PrecisionPlan::Kind::Continue:
-        // The state stays put while the run reads it: input is held meanwhile.
-        runAndShow([this, precision = plan.precision](const engine::RunControl& control) {
-          return engine::continueRoot(state_, precision, control);
+        // The run reads a copy of the state on its own thread; the window's
+        // own copy changes only once the run is over.
+        runAndShow([state = state_, precision = plan.precision](const engine::RunControl& control) {
+          return engine::continueRoot(state, precision, control);
         });
         break;
     }

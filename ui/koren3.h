@@ -79,6 +79,9 @@ class TForm1 : public QWidget {
   // the root state and Edit1 shows it, on failure the error box says why.
   void runAndShow(const velmora::ui::LongRun::Work& work);
   void showResult(const QString& text);
+  // The error box for a failed run or handler.
+  void showFailure(const velmora::engine::RunResult& failure);
+  void handleFailures(const std::function<void()>& body);
 
   QScrollArea* scroll_ = nullptr;
   velmora::engine::RootState state_;
