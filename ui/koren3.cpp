@@ -3,6 +3,7 @@
 #include <exception>
 #include <limits>
 #include <new>
+#include <utility>
 
 #include <QButtonGroup>
 #include <QCloseEvent>
@@ -15,6 +16,7 @@
 #include <QMoveEvent>
 #include <QResizeEvent>
 #include <QScrollArea>
+#include <QSignalBlocker>
 #include <QTimer>
 
 #include "engine/integer_reading.h"
@@ -135,6 +137,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
   Timer1->setObjectName(QStringLiteral("Timer1"));
   Timer1->setInterval(kTickMs);
   // "Ru" and "10" are in place before any handler is bound: none runs now.
+  precisionText_ = Edit2->text();
   bindHandlers();
   Timer1->start();
   Edit1->setFocus();
@@ -211,7 +214,7 @@ void TForm1::applyCaptions(const ui::Captions& captions) {
   setWindowTitle(captions.window);
 }
 
-void TForm1::runAndShow(const ui::LongRun::Work& work) {
+engine::RunResult::Status TForm1::runAndShow(const ui::LongRun::Work& work) {
   const ui::ProgressCaptions captions =
       RadioButton2->isChecked() ? ui::englishProgress() : ui::russianProgress();
   engine::RunResult result = runner_.run(work, captions);
@@ -219,7 +222,7 @@ void TForm1::runAndShow(const ui::LongRun::Work& work) {
     // The window was closed while the run went on; it closes now.
     closeAfterRun_ = false;
     QTimer::singleShot(0, this, &QWidget::close);
-    return;
+    return result.status;
   }
   switch (result.status) {
     case engine::RunResult::Status::Done: {
@@ -234,6 +237,7 @@ void TForm1::runAndShow(const ui::LongRun::Work& work) {
     case engine::RunResult::Status::Cancelled:
       break;
   }
+  return result.status;
 }
 
 void TForm1::showFailure(const engine::RunResult& failure) {
@@ -267,7 +271,9 @@ void TForm1::Button1Click() {
 }
 
 void TForm1::Edit2Change() {
-  handleFailures([this] {
+  // The text this change replaces: a cancelled continuation puts it back.
+  const QString before = std::exchange(precisionText_, Edit2->text());
+  handleFailures([this, &before] {
     const engine::PrecisionPlan plan = engine::planPrecisionChange(
         state_, Edit1->text().toStdString(), Edit2->text().toStdString());
     switch (plan.kind) {
@@ -276,15 +282,26 @@ void TForm1::Edit2Change() {
       case engine::PrecisionPlan::Kind::Recut:
         showResult(QString::fromStdString(plan.shown));
         break;
-      case engine::PrecisionPlan::Kind::Continue:
+      case engine::PrecisionPlan::Kind::Continue: {
         // The run reads a copy of the state on its own thread; the window's
         // own copy changes only once the run is over.
-        runAndShow([state = state_, precision = plan.precision](const engine::RunControl& control) {
-          return engine::continueRoot(state, precision, control);
-        });
+        const auto status = runAndShow(
+            [state = state_, precision = plan.precision](const engine::RunControl& control) {
+              return engine::continueRoot(state, precision, control);
+            });
+        if (status == engine::RunResult::Status::Cancelled) restorePrecisionText(before);
         break;
+      }
     }
   });
+}
+
+// The shown result and the state already belong to `text`: it comes back
+// without its change handler.
+void TForm1::restorePrecisionText(const QString& text) {
+  const QSignalBlocker quiet(Edit2);
+  Edit2->setText(text);
+  precisionText_ = text;
 }
 
 void TForm1::Button2Click() { Edit1->clear(); }

@@ -1,5 +1,6 @@
 // The start button and the precision box through the window's handlers: the
 // results shown, the root state kept, the error boxes and the long runs.
+#include <QClipboard>
 #include <QMessageBox>
 #include <QProgressDialog>
 
@@ -236,12 +237,41 @@ class ExtractionTest : public QObject {
     // The Russian window groups the digit counts as Russian does.
     QVERIFY2(label.contains(QLocale(QLocale::Russian).toString(999990)), qPrintable(label));
     QCOMPARE(form->Edit1->text(), "1,2599210498");
-    QCOMPARE(form->Edit2->text(), kEndlessPrecision);
+    QCOMPARE(form->Edit2->text(), "10");  // the text before the cancelled change
     QCOMPARE(form->rootState(), kCubeRootOf2);
     QCOMPARE(QApplication::activeModalWidget(), nullptr);
     // A shorter precision still re-cuts the kept result.
     form->Edit2->setText("5");
     QCOMPARE(form->Edit1->text(), "1,25992");
+  }
+
+  // Cancel puts back the precision text that the change replaced, so that the
+  // box never shows a precision the result does not have. Its change handler
+  // does not run for it: the emptied entry box stays empty.
+  void cancelledPrecisionChangePutsTheTextBack() {
+    auto form = openWindow();
+    startPress(*form, "2", "10");
+    form->Edit2->setText("5");
+    QTest::mouseClick(form->Button2, Qt::LeftButton);
+    QCOMPARE(form->Edit1->text(), "");
+
+    OnDialog<QProgressDialog> progress([](QProgressDialog* dialog) {
+      QTest::mouseClick(dialog->findChild<QPushButton*>(), Qt::LeftButton);
+    });
+    QApplication::clipboard()->setText(kEndlessPrecision);
+    form->Edit2->setFocus();
+    form->Edit2->selectAll();
+    QTest::keyClick(form->Edit2, Qt::Key_V, Qt::ControlModifier);
+
+    QVERIFY(progress.seen());
+    QCOMPARE(form->Edit2->text(), "5");
+    QCOMPARE(form->Edit1->text(), "");
+    QCOMPARE(form->rootState(), kCubeRootOf2);
+    // The next keystroke works from the text put back: 5 becomes 55.
+    QTest::keyClick(form->Edit2, Qt::Key_End);
+    QTest::keyClick(form->Edit2, Qt::Key_5);
+    QCOMPARE(form->rootState(), velmora::engine::extract("2", 55).state);
+    QCOMPARE(form->Edit1->text(), QString::fromStdString(form->rootState().display));
   }
 
   void closingDuringARunStopsItAndCloses() {
