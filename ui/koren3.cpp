@@ -241,7 +241,11 @@ engine::RunResult::Status TForm1::runAndShow(const ui::LongRun::Work& work) {
 }
 
 void TForm1::showFailure(const engine::RunResult& failure) {
-  ui::showError(this, QString::fromStdString(failure.error));
+  const ui::Messages messages =
+      RadioButton2->isChecked() ? ui::englishMessages() : ui::russianMessages();
+  ui::showError(this, failure.error == engine::kNotANumberError
+                          ? messages.notANumber
+                          : QString::fromStdString(failure.error));
 }
 
 // The handler's own work on the GUI thread, the texts of a long result among

@@ -1,6 +1,7 @@
 // The start button and the precision box through the window's handlers: the
 // results shown, the root state kept, the error boxes and the long runs.
 #include <QClipboard>
+#include <QRadioButton>
 #include <QMessageBox>
 #include <QProgressDialog>
 
@@ -167,17 +168,31 @@ class ExtractionTest : public QObject {
     QVERIFY(form->Edit1->text().startsWith("1,259921049894873"));
   }
 
+  // The window's own refusal speaks the window's language; the platform's
+  // "Invalid floating point operation." has one text.
   void errorBoxLeavesEverythingAsItWas_data() {
     QTest::addColumn<QString>("radicand");
+    QTest::addColumn<bool>("english");
     QTest::addColumn<QString>("message");
-    QTest::newRow("negative") << "-8" << "Invalid floating point operation.";
-    QTest::newRow("not a number") << "a8" << "The radicand must be a non-negative decimal number.";
+    for (const bool english : {false, true}) {
+      const char* language = english ? "En" : "Ru";
+      QTest::addRow("negative, %s", language) << "-8" << english << "Invalid floating point operation.";
+      QTest::addRow("negative below 0,001, %s", language)
+          << "-0,0005" << english << "Invalid floating point operation.";
+    }
+    QTest::newRow("not a number, Ru")
+        << "a8" << false
+        << QStringLiteral("Подкоренное выражение должно быть неотрицательным десятичным числом.");
+    QTest::newRow("not a number, En")
+        << "a8" << true << "The radicand must be a non-negative decimal number.";
   }
 
   void errorBoxLeavesEverythingAsItWas() {
     QFETCH(QString, radicand);
+    QFETCH(bool, english);
     QFETCH(QString, message);
     auto form = openWindow();
+    if (english) QTest::mouseClick(form->RadioButton2, Qt::LeftButton);
     startPress(*form, "2", "10");
     form->Edit1->setText(radicand);
 
