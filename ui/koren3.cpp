@@ -25,6 +25,7 @@
 #include "ui/captions.h"
 #include "ui/error_box.h"
 #include "ui/picture_box.h"
+#include "ui/push_button.h"
 #include "ui/scroll_content.h"
 
 // The pictures are compiled into the window's library; a static library needs
@@ -83,13 +84,11 @@ QLineEdit* makeEdit(QWidget* parent, const char* name, QRect place, const QStrin
   return edit;
 }
 
+// Enter presses the focused button; Enter and Escape elsewhere press nothing.
 QPushButton* makeButton(QWidget* parent, const char* name, QRect place, const QString& caption) {
-  auto* button = new QPushButton(caption, parent);
+  auto* button = new ui::PushButton(caption, parent);
   button->setObjectName(QLatin1String(name));
   button->setGeometry(place);
-  // Enter and Escape press nothing.
-  button->setAutoDefault(false);
-  button->setDefault(false);
   return button;
 }
 
