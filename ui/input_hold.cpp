@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QMouseEvent>
 #include <QWidget>
 #include <QWindow>
@@ -121,6 +122,11 @@ bool InputHold::eventFilter(QObject* receiver, QEvent* event) {
   // under it; catching it at either level catches it once.
   if (!receiver->isWidgetType() && !receiver->isWindowType()) return false;
   if (isExempt(receiver)) return false;
+  if (type == QEvent::KeyPress && escape_ &&
+      static_cast<QKeyEvent*>(event)->matches(QKeySequence::Cancel)) {
+    escape_();
+    return true;
+  }
   if (held && !dropping_) held_.push_back({receiver, std::unique_ptr<QEvent>(event->clone())});
   return true;
 }

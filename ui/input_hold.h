@@ -1,6 +1,7 @@
 // Keeps the user's input away from the window while it waits for a run.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -29,6 +30,9 @@ class InputHold : public QObject {
   // From now on input is dropped instead of held. A press still down goes
   // too, with whatever was held after it: its release will be dropped.
   void dropFromNowOn();
+  // Escape pressed in any window but the exempt one calls `escape` and goes
+  // no further (the exempt window handles its own).
+  void onEscape(std::function<void()> escape) { escape_ = std::move(escape); }
   // Stops holding and posts the held input to its receivers, oldest first.
   void replay();
 
@@ -45,6 +49,7 @@ class InputHold : public QObject {
 
   std::vector<Held> held_;
   QPointer<QWidget> exempt_;
+  std::function<void()> escape_;
   bool dropping_ = false;
   bool active_ = true;
 };

@@ -54,6 +54,8 @@ engine::RunResult LongRun::run(const Work& work, const ProgressCaptions& caption
   control.cancel = &cancel_;
 
   InputHold hold;
+  // Escape anywhere in the program stops the run, not only in its dialog.
+  hold.onEscape([this] { cancel(); });
   QEventLoop loop;
   QFutureWatcher<engine::RunResult> watcher;
   QObject::connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);

@@ -289,6 +289,32 @@ class ExtractionTest : public QObject {
     QCOMPARE(form->Edit1->text(), QString::fromStdString(form->rootState().display));
   }
 
+  // Escape anywhere in the program cancels the run, also after the user has
+  // clicked the main window and taken the keyboard from the dialog.
+  void escapeInTheMainWindowCancelsTheRun() {
+    auto form = openWindow();
+    startPress(*form, "2", "10");
+    bool escapeIgnored = false;
+    QTimer fallback;  // stops the run should Escape be lost
+    fallback.setSingleShot(true);
+    OnDialog<QProgressDialog> progress([&](QProgressDialog* dialog) {
+      QObject::connect(&fallback, &QTimer::timeout, dialog, [&escapeIgnored, dialog] {
+        escapeIgnored = true;
+        QTest::mouseClick(dialog->findChild<QPushButton*>(), Qt::LeftButton);
+      });
+      fallback.start(10000);
+      QApplication::setActiveWindow(form.get());
+      QTest::keyClick(form->Edit1, Qt::Key_Escape);
+    });
+    form->Edit2->setText(kEndlessPrecision);
+
+    QVERIFY(progress.seen());
+    QVERIFY(!escapeIgnored);
+    QCOMPARE(form->Edit2->text(), "10");
+    QCOMPARE(form->Edit1->text(), "1,2599210498");
+    QCOMPARE(form->rootState(), kCubeRootOf2);
+  }
+
   void closingDuringARunStopsItAndCloses() {
     auto form = openWindow();
     startPress(*form, "2", "10");

@@ -94,6 +94,25 @@ class InputHoldTest : public QObject {
     QCOMPARE(clicks.count(), 1);
   }
 
+  // Escape anywhere but in the exempt window calls the hook and goes no
+  // further; the exempt window keeps its own Escape.
+  void escapeCallsTheHook() {
+    QWidget dialog;
+    auto* field = new QLineEdit(&dialog);
+    QLineEdit window;
+    int escapes = 0;
+    InputHold hold;
+    hold.exempt(&dialog);
+    hold.onEscape([&escapes] { ++escapes; });
+    QTest::keyClick(&window, Qt::Key_Escape);
+    QCOMPARE(escapes, 1);
+    hold.dropFromNowOn();
+    QTest::keyClick(&window, Qt::Key_Escape);
+    QCOMPARE(escapes, 2);
+    QTest::keyClick(field, Qt::Key_Escape);
+    QCOMPARE(escapes, 2);
+  }
+
   void exemptWindowTakesInput() {
     QWidget dialog;
     auto* field = new QLineEdit(&dialog);

@@ -1,5 +1,5 @@
 // One run off the GUI thread as the user meets it: input held across the run,
-// and a run that exhausts memory.
+// Escape anywhere, and a run that exhausts memory.
 #include <atomic>
 #include <chrono>
 #include <new>
@@ -106,6 +106,32 @@ class LongRunTest : public QObject {
     QTRY_COMPARE(clicks.count(), 1);
     QCOMPARE(window.field->text(), "15");
     QVERIFY(!window.button->isDown());
+  }
+
+  // Escape in the main window, after the user clicked it while the dialog
+  // was up, cancels the run as the dialog's Cancel does.
+  void escapeInTheMainWindowCancels() {
+    Window window;
+    LongRun runner(&window.widget);
+    GatedWork gated;
+    bool escapeIgnored = false;
+    QTimer fallback;  // ends the run should Escape be lost
+    fallback.setSingleShot(true);
+    QObject::connect(&fallback, &QTimer::timeout, [&] {
+      escapeIgnored = true;
+      gated.open();
+    });
+    OnDialog<QProgressDialog> progress([&](QProgressDialog*) {
+      QApplication::setActiveWindow(&window.widget);
+      window.field->setFocus();
+      QTest::keyClick(window.field, Qt::Key_Escape);
+      fallback.start(10000);
+    });
+    const RunResult result = runner.run(gated.work(), velmora::ui::englishProgress());
+
+    QVERIFY(progress.seen());
+    QVERIFY(!escapeIgnored);
+    QCOMPARE(result.status, RunResult::Status::Cancelled);
   }
 
   // Exhausted memory on the run's thread is a failed run, said as the engine says it.
