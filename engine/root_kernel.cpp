@@ -2,15 +2,24 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cfloat>
 #include <cmath>
+#include <limits>
 #include <utility>
 
 #include "arith/digits.h"
 #include "arith/limbs.h"
 
+// The kernel counts on every sum and product of doubles being rounded to a
+// double where it is written, and on the rounding trick below.
 #if defined(__FAST_MATH__)
 #error "the root kernel needs exact floating point: build it without -ffast-math"
 #endif
+#if !defined(FLT_EVAL_METHOD) || FLT_EVAL_METHOD != 0
+#error "the root kernel needs doubles evaluated as doubles (FLT_EVAL_METHOD 0), not in x87 registers"
+#endif
+static_assert(std::numeric_limits<double>::is_iec559 && std::numeric_limits<double>::digits == 53,
+              "the root kernel needs IEEE double precision");
 
 namespace velmora::engine {
 namespace {
