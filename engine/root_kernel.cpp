@@ -125,10 +125,19 @@ void RootKernel::ensureHeadroom() {
 }
 
 int RootKernel::estimateDigit(std::uint32_t triple) const {
-  // The leading limbs of f2, d1 and d3 at one scale. The limbs cut off move
-  // f2 - g(t) by less than 600 units of that scale, and rounding by far less
-  // than the relative slack, so a candidate judged invalid here is invalid;
-  // the one returned may still be too high, which the exact pass catches.
+  // The leading limbs of f2, d1 and d3 at one scale, that of the lowest limb
+  // kept. The limbs cut off below it add up to less than one unit each (less
+  // than half a unit once balanced), so they move f2 - g(t) = 1000 f1 + c -
+  // t d1 - t^2 d3 - t^3 by less than 1000 + 9 + 81 = 1,090 units; c and t^3
+  // are below 10^-6 units there. The slack allows 10^4.
+  // Rounding: f, a and b are each summed from at most five limbs, g(t) from
+  // three products, about a dozen roundings on each side; the limbs summed
+  // add up to at most three times the value in magnitude, balanced as they
+  // are. So f - g(t) comes out within 50 eps (|f| + |g|), eps the precision
+  // of long double, and the slack allows 10^4 eps: enough for a long double
+  // of 64 bits (x86), of 53 (where it is a double) or of 113.
+  // A candidate judged invalid here is therefore invalid; the one returned
+  // may still be too high, which the exact pass catches.
   const std::size_t length = rem_.size();
   const std::size_t low = length > 5 ? length - 5 : 0;
   long double f = 0;
@@ -143,9 +152,10 @@ int RootKernel::estimateDigit(std::uint32_t triple) const {
   const bool exact = low == 0;
   if (exact) f += triple;
   const long double cutOff = exact ? 0.0L : 1e4L;
+  constexpr long double kRoundingSlack = 1e4L * std::numeric_limits<long double>::epsilon();
   for (int t = 9; t > 0; --t) {
     const long double g = t * a + t * t * b + (exact ? t * t * t : 0);
-    if (f - g >= -(cutOff + 1e-15L * (std::abs(f) + std::abs(g)))) return t;
+    if (f - g >= -(cutOff + kRoundingSlack * (std::abs(f) + std::abs(g)))) return t;
   }
   return 0;
 }
