@@ -34,9 +34,9 @@ std::vector<double> toBalanced(std::string_view digits) {
   return std::vector<double>(limbs.begin(), limbs.end());
 }
 
-// The pass is compiled for wide vector units as well, picked at load time
-// (an ifunc, so where glibc provides them).
-#if defined(__x86_64__) && defined(__linux__) && (defined(__GNUC__) || defined(__clang__))
+// The pass is compiled for wide vector units as well, picked at load time by
+// an ifunc: glibc provides them, other C libraries (musl) refuse them.
+#if defined(__x86_64__) && defined(__GLIBC__) && (defined(__GNUC__) || defined(__clang__))
 #define VELMORA_VECTOR_CLONES __attribute__((target_clones("avx512f", "avx2", "default")))
 #else
 #define VELMORA_VECTOR_CLONES
