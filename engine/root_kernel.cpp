@@ -42,7 +42,19 @@ std::vector<double> toBalanced(std::string_view digits) {
 #define VELMORA_VECTOR_CLONES
 #endif
 
-// An integer near s / 10^9; s - carryOf(s) 10^9 is then exact. A limb and the
+// Every limb within +-(10^9/2 + 1,900), the lowest one reaching `less` further
+// down and `more` further up: the ranges that root_kernel.h works out.
+[[maybe_unused]] bool withinRange(const std::vector<double>& limbs, double less, double more) {
+  constexpr double kRange = kBase / 2 + 1900;
+  for (std::size_t i = 0; i < limbs.size(); ++i) {
+    if (limbs[i] < -kRange - (i == 0 ? less : 0) || limbs[i] > kRange + (i == 0 ? more : 0))
+      return false;
+  }
+  return true;
+}
+
+// An integer near s / 10^9 (|s| < 2 * 10^12, so the quotient is far below the
+// 2^51 that kRound needs); s - carryOf(s) 10^9 is then exact. A limb and the
 // limb above each work it out from the same s, so this file is compiled
 // without fused multiply-adds: both must round alike.
 inline double carryOf(double s) { return (s * kInverseBase + kRound) - kRound; }
@@ -174,7 +186,8 @@ bool RootKernel::tryDigit(int t, std::uint32_t triple) {
   nextD3_[0] += 30 * ft;
 
   // A balanced number has the sign of its highest limb that is not zero: the
-  // limbs below it add up to less than 0.51 of one unit of that limb.
+  // limbs below it add up to less than (10^9/2 + 1,900 + 999) / (10^9 - 1),
+  // under 0.51 of one unit of that limb.
   std::size_t top = length;
   while (top > 0 && nextRem_[top - 1] == 0) --top;
   return top == 0 || nextRem_[top - 1] > 0;
@@ -186,6 +199,7 @@ int RootKernel::step(std::uint32_t triple) {
   rem_.swap(nextRem_);
   d1_.swap(nextD1_);
   d3_.swap(nextD3_);
+  assert(withinRange(rem_, 729, 999) && withinRange(d1_, 0, 24'300) && withinRange(d3_, 0, 270));
   root_.push_back(static_cast<char>('0' + t));
   ensureHeadroom();
   return t;
