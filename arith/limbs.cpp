@@ -131,6 +131,7 @@ Limbs square(const Limbs& a) {
 }
 
 void multiplySmall(Limbs& v, std::uint32_t m) {
+  assert(m < kLimbBase);
   std::uint64_t carry = 0;
   for (auto& limb : v) {
     const std::uint64_t cur = std::uint64_t{limb} * m + carry;

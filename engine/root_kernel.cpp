@@ -194,8 +194,13 @@ bool RootKernel::tryDigit(int t, std::uint32_t triple) {
 }
 
 int RootKernel::step(std::uint32_t triple) {
+  assert(triple <= 999);
   int t = estimateDigit(triple);
-  while (!tryDigit(t, triple)) --t;  // t = 0 always holds: f2 >= 0
+  assert(t >= 0 && t <= 9);
+  while (!tryDigit(t, triple)) {
+    assert(t > 0 && "t = 0 always holds while f2 >= 0");
+    --t;
+  }
   rem_.swap(nextRem_);
   d1_.swap(nextD1_);
   d3_.swap(nextD3_);
