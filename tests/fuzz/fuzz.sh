@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the fuzz target with clang, libFuzzer and the address and
-# undefined-behaviour sanitizers in a build directory of its own, then fuzzes
+# Builds the fuzz target with clang, libFuzzer, the address and
+# undefined-behaviour sanitizers and the asserts (VELMORA_FUZZ leaves NDEBUG
+# undefined) in a build directory of its own, then fuzzes
 # for a bounded time from the committed corpus. Any crash, leak or sanitizer
 # report fails the run; the input that caused it is left in the build directory.
 #
