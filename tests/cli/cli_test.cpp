@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "arith/case_table.h"
+#include "support/case_table.h"
 
 extern char** environ;
 

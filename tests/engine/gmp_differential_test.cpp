@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "arith/random_digits.h"
+#include "support/random_digits.h"
 #include "engine/extraction.h"
 #include "engine/radicand.h"
 
