@@ -8,7 +8,8 @@ cmake --install "$build" --config "$config" --prefix "$root/usr" >/dev/null
 metainfo=usr/share/metainfo/io.github.velmora.velmora.metainfo.xml
 missing=0
 for file in usr/bin/velmora usr/bin/velmora-cli usr/share/applications/velmora.desktop \
-            usr/share/icons/hicolor/32x32/apps/velmora.png "$metainfo"; do
+            usr/share/icons/hicolor/32x32/apps/velmora.png "$metainfo" \
+            usr/share/man/man1/velmora-cli.1.gz; do
   [[ -f $root/$file ]] || { echo "not installed: $file"; missing=1; }
 done
 (( missing == 0 ))
