@@ -1,6 +1,7 @@
 #include "arith/digits.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstddef>
 
 #include "arith/limbs.h"
@@ -9,6 +10,9 @@ namespace velmora::arith {
 namespace {
 
 bool isNegative(const std::string& s) { return !s.empty() && s.front() == '-'; }
+
+// An operand that must be a non-negative digit string with at least one digit.
+[[maybe_unused]] bool isMagnitude(const std::string& s) { return !s.empty() && !isNegative(s); }
 
 // s := s with every character that is not a digit written as '0'.
 void digitsOnly(std::string& s) {
@@ -83,6 +87,7 @@ void summa(std::string& a, const std::string& b) {
 }
 
 void minus(std::string& a, const std::string& b) {
+  assert(isMagnitude(b));
   if (isNegative(a)) {
     // -|a| - b = -(|a| + b), in summa's width.
     a.erase(0, 1);
@@ -106,6 +111,7 @@ void minus(std::string& a, const std::string& b) {
 }
 
 void umnogenie(const std::string& x, const std::string& y, std::string& product) {
+  assert(isMagnitude(x) && isMagnitude(y));
   // The long multiplication adds its partial products with summa, which never
   // shortens: the product keeps at least lx + ly - 1 digits.
   const std::size_t width = x.size() + y.size() - 1;
@@ -114,6 +120,7 @@ void umnogenie(const std::string& x, const std::string& y, std::string& product)
 }
 
 void umnogenie30(const std::string& d, std::string& d1, std::string& d3) {
+  assert(isMagnitude(d));
   // d1 := 300 d^2: the square in umnogenie's width, tripled by two summa calls
   // (which keep that width unless the value outgrows it), then shifted twice.
   const Limbs root = toLimbs(d);

@@ -128,6 +128,7 @@ Limbs square(const Limbs& a, std::size_t threshold) {
 }
 
 void multiplySmall(Limbs& v, std::uint32_t m) {
+  assert(m < kLimbBase);
   std::uint64_t carry = 0;
   for (auto& limb : v) {
     const std::uint64_t cur = std::uint64_t{limb} * m + carry;

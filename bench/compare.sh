@@ -51,7 +51,7 @@ python=$("${PYTHON:-python3}" -c 'import sys; print(sys.executable)')
 
 # --- build -------------------------------------------------------------------
 configure=(-S "$source_dir" -B "$build_dir" -DCMAKE_BUILD_TYPE=Release
-           -DVELMORA_BUILD_UI=OFF -DVELMORA_BUILD_TESTS=OFF -DVELMORA_BUILD_BENCH=ON)
+           -DVELMORA_BUILD_UI=OFF -DBUILD_TESTING=OFF -DVELMORA_BUILD_BENCH=ON)
 if [[ ! -f $build_dir/CMakeCache.txt ]] && command -v ninja >/dev/null; then
   configure+=(-G Ninja)
 fi

@@ -3,24 +3,31 @@
 #include <CLI/CLI.hpp>
 
 #include <atomic>
+#include <cerrno>
 #include <charconv>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
-#include <iterator>
 #include <limits>
+#include <new>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
 
 #include "cli/progress_line.h"
 #include "engine/extraction.h"
+#include "engine/radicand.h"
 #include "engine/working.h"
 #include "engine/working_text.h"
 
 namespace {
 
-constexpr int kExitRefused = 1;
+// Refused radicand, exhausted memory, unreadable input, lost output.
+constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 constexpr int kExitInterrupted = 130;
 
@@ -39,8 +46,26 @@ std::optional<std::int32_t> readPrecision(const std::string& text) {
   return static_cast<std::int32_t>(value);
 }
 
-std::string readStandardInput() {
-  std::string text{std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>()};
+int fail(std::string_view why) {
+  std::fprintf(stderr, "velmora-cli: %.*s\n", static_cast<int>(why.size()), why.data());
+  return kExitFailed;
+}
+
+// The radicand from standard input, its trailing line breaks removed; an empty
+// input is the empty radicand. Nothing, with `error` set to the errno, when the
+// input cannot be read.
+std::optional<std::string> readStandardInput(int& error) {
+  std::string text;
+  char block[1 << 16];
+  for (;;) {
+    const std::size_t got = std::fread(block, 1, sizeof block, stdin);
+    if (std::ferror(stdin)) {
+      error = errno;
+      return std::nullopt;
+    }
+    text.append(block, got);
+    if (got < sizeof block) break;
+  }
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
   return text;
 }
@@ -56,11 +81,65 @@ std::optional<std::uint64_t> readSteps(const std::string& text) {
   return value;
 }
 
-void write(const std::string& text) { std::fwrite(text.data(), 1, text.size(), stdout); }
+// The errno of the first output that was lost; 0 while everything written
+// has gone through.
+int outputError = 0;
 
-}  // namespace
+void write(const std::string& text) {
+  if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() && outputError == 0)
+    outputError = errno;
+}
 
-int main(int argc, char** argv) {
+// Pushes out what standard output still buffers. False when any output,
+// help and version texts included, did not reach its file.
+bool flushStandardOutput() {
+  if (std::fflush(stdout) != 0 && outputError == 0) outputError = errno;
+  if (std::ferror(stdout) && outputError == 0) outputError = EIO;
+  return outputError == 0;
+}
+
+// CLI11 takes "-,5" for an unknown option. A lone argument that the engine
+// reads as a number with a minus sign ("-8", "-,5", "-0,5") is the radicand:
+// it moves behind a "--", where nothing is an option. The value that follows
+// an option taking one ("-p -1", "--steps -1") stays where it is.
+std::vector<const char*> negativeRadicandLast(const CLI::App& app, int argc, char** argv) {
+  std::vector<const char*> options;
+  std::vector<const char*> radicands;
+  std::vector<const char*> positionals;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--") {
+      positionals.assign(argv + i + 1, argv + argc);
+      break;
+    }
+    const bool dash = arg.size() > 1 && arg[0] == '-';
+    if (const CLI::Option* option = dash ? app.get_option_no_throw(arg) : nullptr;
+        option != nullptr && option->get_items_expected_max() > 0 && i + 1 < argc) {
+      options.push_back(argv[i]);
+      options.push_back(argv[++i]);
+      continue;
+    }
+    bool negativeNumber = false;
+    if (dash) {
+      const auto read = velmora::engine::normalise(arg, 0);
+      const auto* refused = std::get_if<velmora::engine::RefusedRadicand>(&read);
+      negativeNumber = refused == nullptr || refused->message != velmora::engine::kNotANumberError;
+    }
+    (negativeNumber ? radicands : options).push_back(argv[i]);
+  }
+  std::vector<const char*> args{argv[0]};
+  if (radicands.empty()) {
+    args.assign(argv, argv + argc);
+    return args;
+  }
+  args.insert(args.end(), options.begin(), options.end());
+  args.push_back("--");
+  args.insert(args.end(), radicands.begin(), radicands.end());
+  args.insert(args.end(), positionals.begin(), positionals.end());
+  return args;
+}
+
+int cubeRoot(int argc, char** argv) {
   CLI::App app{"Cube root of a non-negative decimal number, digit by digit, truncated.",
                "velmora-cli"};
   std::string precisionText = "10";
@@ -87,20 +166,30 @@ int main(int argc, char** argv) {
           "N"));
   app.add_option("radicand", radicand, "The radicand; read from standard input when not given");
   app.set_version_flag("--version", std::string("velmora-cli ") + VELMORA_VERSION);
+  app.footer("A radicand with a minus sign may also follow --, as in: velmora-cli -- -8");
   try {
-    app.parse(argc, argv);
+    const std::vector<const char*> args = negativeRadicandLast(app, argc, argv);
+    app.parse(static_cast<int>(args.size()), args.data());
     // CLI11 passes an empty value by its validator; "--steps ''" is no number.
     if (app.count("--steps") != 0 && !readSteps(stepsText))
       throw CLI::ValidationError("--steps", "the steps must be a whole number from 1 to 100");
-  } catch (const CLI::CallForHelp& e) {
-    return app.exit(e);
+  } catch (const CLI::CallForHelp&) {
+    // Through write(), so that a lost help text is noticed as any output is.
+    write(app.help());
+    return 0;
   } catch (const CLI::CallForVersion& e) {
-    return app.exit(e);
+    write(std::string(e.what()) + "\n");
+    return 0;
   } catch (const CLI::ParseError& e) {
     std::cerr << "velmora-cli: " << e.what() << '\n' << app.help();
     return kExitUsage;
   }
-  if (app.count("radicand") == 0) radicand = readStandardInput();
+  if (app.count("radicand") == 0) {
+    int error = 0;
+    std::optional<std::string> input = readStandardInput(error);
+    if (!input) return fail(std::string("read error: ") + std::strerror(error));
+    radicand = std::move(*input);
+  }
 
   std::signal(SIGINT, onInterrupt);
   velmora::engine::RunResult result;
@@ -117,8 +206,7 @@ int main(int argc, char** argv) {
       std::fputs("velmora-cli: interrupted\n", stderr);
       return kExitInterrupted;
     case velmora::engine::RunResult::Status::Failed:
-      std::fprintf(stderr, "velmora-cli: %s\n", result.error.c_str());
-      return kExitRefused;
+      return fail(result.error);
     case velmora::engine::RunResult::Status::Done:
       break;
   }
@@ -137,4 +225,19 @@ int main(int argc, char** argv) {
     write(state.display + "\n");
   }
   return 0;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  int exitCode = kExitFailed;
+  try {
+    exitCode = cubeRoot(argc, argv);
+  } catch (const std::bad_alloc&) {
+    // Wherever memory ran out, reading the input included: said as the
+    // engine says it.
+    return fail(velmora::engine::kOutOfMemoryError);
+  }
+  if (!flushStandardOutput())
+    return fail(std::string("write error: ") + std::strerror(outputError));
+  return exitCode;
 }

@@ -1,5 +1,6 @@
 #include "engine/digit_step.h"
 
+#include <cassert>
 #include <string_view>
 
 #include "arith/digits.h"
@@ -9,6 +10,10 @@ namespace velmora::engine {
 
 void delenied(const std::string& f2, const std::string& d1, std::string& digit,
               std::string& remainder, const std::string& d3) {
+  [[maybe_unused]] const auto nonNegative = [](const std::string& s) {
+    return s.empty() || s.front() != '-';
+  };
+  assert(nonNegative(f2) && nonNegative(d1) && nonNegative(d3));
   // f2 = 1000 * (f2 without its last three digits) + those three digits: one
   // step of the extraction from that remainder with these factors.
   const std::size_t cut = f2.size() > 3 ? f2.size() - 3 : 0;

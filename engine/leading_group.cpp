@@ -1,5 +1,6 @@
 #include "engine/leading_group.h"
 
+#include <cassert>
 #include <cmath>
 #include <cstdint>
 
@@ -7,6 +8,9 @@ namespace velmora::engine {
 
 void korench1(std::int32_t f, std::int32_t& cube, std::string& d1, std::string& d3,
               std::string& d) {
+  // A negative group has no real root to start from: the radicand's reading
+  // refuses a minus sign before it comes here.
+  assert(f >= 0 && f <= 999999);
   // The square root is never below the cube root for f >= 1, so the search
   // only steps down: at most 900 steps, from 999 to 99 for f = 999999.
   std::int64_t root = static_cast<std::int64_t>(std::sqrt(static_cast<double>(f)));

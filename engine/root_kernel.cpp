@@ -2,15 +2,24 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cfloat>
 #include <cmath>
+#include <limits>
 #include <utility>
 
 #include "arith/digits.h"
 #include "arith/limbs.h"
 
+// The kernel counts on every sum and product of doubles being rounded to a
+// double where it is written, and on the rounding trick below.
 #if defined(__FAST_MATH__)
 #error "the root kernel needs exact floating point: build it without -ffast-math"
 #endif
+#if !defined(FLT_EVAL_METHOD) || FLT_EVAL_METHOD != 0
+#error "the root kernel needs doubles evaluated as doubles (FLT_EVAL_METHOD 0), not in x87 registers"
+#endif
+static_assert(std::numeric_limits<double>::is_iec559 && std::numeric_limits<double>::digits == 53,
+              "the root kernel needs IEEE double precision");
 
 namespace velmora::engine {
 namespace {
@@ -25,15 +34,27 @@ std::vector<double> toBalanced(std::string_view digits) {
   return std::vector<double>(limbs.begin(), limbs.end());
 }
 
-// The pass is compiled for wide vector units as well, picked at load time
-// (an ifunc, so where glibc provides them).
-#if defined(__x86_64__) && defined(__linux__) && (defined(__GNUC__) || defined(__clang__))
+// The pass is compiled for wide vector units as well, picked at load time by
+// an ifunc: glibc provides them, other C libraries (musl) refuse them.
+#if defined(__x86_64__) && defined(__GLIBC__) && (defined(__GNUC__) || defined(__clang__))
 #define VELMORA_VECTOR_CLONES __attribute__((target_clones("avx512f", "avx2", "default")))
 #else
 #define VELMORA_VECTOR_CLONES
 #endif
 
-// An integer near s / 10^9; s - carryOf(s) 10^9 is then exact. A limb and the
+// Every limb within +-(10^9/2 + 1,900), the lowest one reaching `less` further
+// down and `more` further up: the ranges that root_kernel.h works out.
+[[maybe_unused]] bool withinRange(const std::vector<double>& limbs, double less, double more) {
+  constexpr double kRange = kBase / 2 + 1900;
+  for (std::size_t i = 0; i < limbs.size(); ++i) {
+    if (limbs[i] < -kRange - (i == 0 ? less : 0) || limbs[i] > kRange + (i == 0 ? more : 0))
+      return false;
+  }
+  return true;
+}
+
+// An integer near s / 10^9 (|s| < 2 * 10^12, so the quotient is far below the
+// 2^51 that kRound needs); s - carryOf(s) 10^9 is then exact. A limb and the
 // limb above each work it out from the same s, so this file is compiled
 // without fused multiply-adds: both must round alike.
 inline double carryOf(double s) { return (s * kInverseBase + kRound) - kRound; }
@@ -116,10 +137,19 @@ void RootKernel::ensureHeadroom() {
 }
 
 int RootKernel::estimateDigit(std::uint32_t triple) const {
-  // The leading limbs of f2, d1 and d3 at one scale. The limbs cut off move
-  // f2 - g(t) by less than 600 units of that scale, and rounding by far less
-  // than the relative slack, so a candidate judged invalid here is invalid;
-  // the one returned may still be too high, which the exact pass catches.
+  // The leading limbs of f2, d1 and d3 at one scale, that of the lowest limb
+  // kept. The limbs cut off below it add up to less than one unit each (less
+  // than half a unit once balanced), so they move f2 - g(t) = 1000 f1 + c -
+  // t d1 - t^2 d3 - t^3 by less than 1000 + 9 + 81 = 1,090 units; c and t^3
+  // are below 10^-6 units there. The slack allows 10^4.
+  // Rounding: f, a and b are each summed from at most five limbs, g(t) from
+  // three products, about a dozen roundings on each side; the limbs summed
+  // add up to at most three times the value in magnitude, balanced as they
+  // are. So f - g(t) comes out within 50 eps (|f| + |g|), eps the precision
+  // of long double, and the slack allows 10^4 eps: enough for a long double
+  // of 64 bits (x86), of 53 (where it is a double) or of 113.
+  // A candidate judged invalid here is therefore invalid; the one returned
+  // may still be too high, which the exact pass catches.
   const std::size_t length = rem_.size();
   const std::size_t low = length > 5 ? length - 5 : 0;
   long double f = 0;
@@ -134,9 +164,10 @@ int RootKernel::estimateDigit(std::uint32_t triple) const {
   const bool exact = low == 0;
   if (exact) f += triple;
   const long double cutOff = exact ? 0.0L : 1e4L;
+  constexpr long double kRoundingSlack = 1e4L * std::numeric_limits<long double>::epsilon();
   for (int t = 9; t > 0; --t) {
     const long double g = t * a + t * t * b + (exact ? t * t * t : 0);
-    if (f - g >= -(cutOff + 1e-15L * (std::abs(f) + std::abs(g)))) return t;
+    if (f - g >= -(cutOff + kRoundingSlack * (std::abs(f) + std::abs(g)))) return t;
   }
   return 0;
 }
@@ -155,18 +186,25 @@ bool RootKernel::tryDigit(int t, std::uint32_t triple) {
   nextD3_[0] += 30 * ft;
 
   // A balanced number has the sign of its highest limb that is not zero: the
-  // limbs below it add up to less than 0.51 of one unit of that limb.
+  // limbs below it add up to less than (10^9/2 + 1,900 + 999) / (10^9 - 1),
+  // under 0.51 of one unit of that limb.
   std::size_t top = length;
   while (top > 0 && nextRem_[top - 1] == 0) --top;
   return top == 0 || nextRem_[top - 1] > 0;
 }
 
 int RootKernel::step(std::uint32_t triple) {
+  assert(triple <= 999);
   int t = estimateDigit(triple);
-  while (!tryDigit(t, triple)) --t;  // t = 0 always holds: f2 >= 0
+  assert(t >= 0 && t <= 9);
+  while (!tryDigit(t, triple)) {
+    assert(t > 0 && "t = 0 always holds while f2 >= 0");
+    --t;
+  }
   rem_.swap(nextRem_);
   d1_.swap(nextD1_);
   d3_.swap(nextD3_);
+  assert(withinRange(rem_, 729, 999) && withinRange(d1_, 0, 24'300) && withinRange(d3_, 0, 270));
   root_.push_back(static_cast<char>('0' + t));
   ensureHeadroom();
   return t;

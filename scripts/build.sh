@@ -1,8 +1,7 @@
 #!/usr/bin/env bash
-# Configures and builds velmora in build/ (Release), after installing what is missing.
+# Installs what is missing, then configures and builds everything in build/
+# (Release): the programs, every test suite and the benchmarks.
 set -euo pipefail
 top="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-"$top/scripts/setup.sh"
-cmake -S "$top" -B "$top/build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DVELMORA_BUILD_UI=ON -DVELMORA_BUILD_TESTS=ON -DVELMORA_BUILD_BENCH=ON "$@"
+"$top/scripts/configure.sh" -DVELMORA_BUILD_UI=ON -DBUILD_TESTING=ON -DVELMORA_BUILD_BENCH=ON "$@"
 cmake --build "$top/build" -j "$(nproc)"

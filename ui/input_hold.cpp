@@ -1,7 +1,14 @@
 #include "ui/input_hold.h"
 
+#include <algorithm>
+#include <map>
+#include <utility>
+
 #include <QCoreApplication>
 #include <QEvent>
+#include <QKeyEvent>
+#include <QKeySequence>
+#include <QMouseEvent>
 #include <QWidget>
 #include <QWindow>
 
@@ -47,6 +54,9 @@ bool isDroppedInput(QEvent::Type type) {
   }
 }
 
+// What pairs a press with its release: the mouse button or the key.
+using PressKey = std::pair<bool, int>;  // (is a key, button or key code)
+
 }  // namespace
 
 InputHold::InputHold() { QCoreApplication::instance()->installEventFilter(this); }
@@ -56,6 +66,35 @@ InputHold::~InputHold() {
 }
 
 void InputHold::exempt(QWidget* window) { exempt_ = window; }
+
+void InputHold::dropFromNowOn() {
+  dropping_ = true;
+  // The presses held without their release, each where it was held.
+  std::map<PressKey, std::size_t> down;
+  for (std::size_t i = 0; i < held_.size(); ++i) {
+    const QEvent& event = *held_[i].event;
+    switch (event.type()) {
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonDblClick:
+        down.try_emplace({false, int(static_cast<const QMouseEvent&>(event).button())}, i);
+        break;
+      case QEvent::MouseButtonRelease:
+        down.erase({false, int(static_cast<const QMouseEvent&>(event).button())});
+        break;
+      case QEvent::KeyPress:
+        down.try_emplace({true, static_cast<const QKeyEvent&>(event).key()}, i);
+        break;
+      case QEvent::KeyRelease:
+        down.erase({true, static_cast<const QKeyEvent&>(event).key()});
+        break;
+      default:
+        break;
+    }
+  }
+  std::size_t cut = held_.size();
+  for (const auto& [press, at] : down) cut = std::min(cut, at);
+  held_.erase(held_.begin() + static_cast<std::ptrdiff_t>(cut), held_.end());
+}
 
 void InputHold::replay() {
   if (!active_) return;
@@ -83,6 +122,11 @@ bool InputHold::eventFilter(QObject* receiver, QEvent* event) {
   // under it; catching it at either level catches it once.
   if (!receiver->isWidgetType() && !receiver->isWindowType()) return false;
   if (isExempt(receiver)) return false;
+  if (type == QEvent::KeyPress && escape_ &&
+      static_cast<QKeyEvent*>(event)->matches(QKeySequence::Cancel)) {
+    escape_();
+    return true;
+  }
   if (held && !dropping_) held_.push_back({receiver, std::unique_ptr<QEvent>(event->clone())});
   return true;
 }

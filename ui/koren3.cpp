@@ -1,7 +1,9 @@
 #include "ui/koren3.h"
 
+#include <exception>
 #include <limits>
 #include <new>
+#include <utility>
 
 #include <QButtonGroup>
 #include <QCloseEvent>
@@ -15,6 +17,7 @@
 #include <QMoveEvent>
 #include <QResizeEvent>
 #include <QScrollArea>
+#include <QSignalBlocker>
 #include <QTimer>
 
 #include "engine/integer_reading.h"
@@ -23,6 +26,7 @@
 #include "ui/captions.h"
 #include "ui/error_box.h"
 #include "ui/picture_box.h"
+#include "ui/push_button.h"
 #include "ui/scroll_content.h"
 #include "ui/working_window.h"
 
@@ -82,13 +86,11 @@ QLineEdit* makeEdit(QWidget* parent, const char* name, QRect place, const QStrin
   return edit;
 }
 
+// Enter presses the focused button; Enter and Escape elsewhere press nothing.
 QPushButton* makeButton(QWidget* parent, const char* name, QRect place, const QString& caption) {
-  auto* button = new QPushButton(caption, parent);
+  auto* button = new ui::PushButton(caption, parent);
   button->setObjectName(QLatin1String(name));
   button->setGeometry(place);
-  // Enter and Escape press nothing.
-  button->setAutoDefault(false);
-  button->setDefault(false);
   return button;
 }
 
@@ -107,16 +109,6 @@ void toggleNaturalSize(ui::PictureBox* box) {
   }
   box->setAutoSize(false);
   box->resize(kPictureBoxSize);
-}
-
-// Exhausted memory on the GUI thread ends the handler with the error box.
-template <class Body>
-void guarded(QWidget* window, Body&& body) {
-  try {
-    body();
-  } catch (const std::bad_alloc&) {
-    ui::showError(window, QString::fromUtf8(engine::kOutOfMemoryError));
-  }
 }
 
 }  // namespace
@@ -146,6 +138,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
   Timer1->setObjectName(QStringLiteral("Timer1"));
   Timer1->setInterval(kTickMs);
   // "Ru" and "10" are in place before any handler is bound: none runs now.
+  precisionText_ = Edit2->text();
   bindHandlers();
   Timer1->start();
   Edit1->setFocus();
@@ -224,7 +217,7 @@ void TForm1::applyCaptions(const ui::Captions& captions) {
   setWindowTitle(captions.window);
 }
 
-bool TForm1::runAndShow(const ui::LongRun::Work& work) {
+engine::RunResult::Status TForm1::runAndShow(const ui::LongRun::Work& work) {
   const ui::ProgressCaptions captions =
       RadioButton2->isChecked() ? ui::englishProgress() : ui::russianProgress();
   engine::RunResult result = runner_.run(work, captions);
@@ -232,22 +225,40 @@ bool TForm1::runAndShow(const ui::LongRun::Work& work) {
     // The window was closed while the run went on; it closes now.
     closeAfterRun_ = false;
     QTimer::singleShot(0, this, &QWidget::close);
-    return false;
+    return result.status;
   }
   switch (result.status) {
     case engine::RunResult::Status::Done: {
       const QString shown = QString::fromStdString(result.state.display);
       state_ = std::move(result.state);
       showResult(shown);
-      return true;
+      break;
     }
     case engine::RunResult::Status::Failed:
-      ui::showError(this, QString::fromStdString(result.error));
+      showFailure(result);
       break;
     case engine::RunResult::Status::Cancelled:
       break;
   }
-  return false;
+  return result.status;
+}
+
+void TForm1::showFailure(const engine::RunResult& failure) {
+  const ui::Messages messages =
+      RadioButton2->isChecked() ? ui::englishMessages() : ui::russianMessages();
+  ui::showError(this, failure.error == engine::kNotANumberError
+                          ? messages.notANumber
+                          : QString::fromStdString(failure.error));
+}
+
+// The handler's own work on the GUI thread, the texts of a long result among
+// it, can exhaust memory as a run can: the handler then ends as a failed run.
+void TForm1::handleFailures(const std::function<void()>& body) {
+  try {
+    body();
+  } catch (const std::bad_alloc&) {
+    showFailure(ui::failedRun(std::current_exception()));
+  }
 }
 
 // A long result is read from its start: the integer part and the comma first.
@@ -257,18 +268,20 @@ void TForm1::showResult(const QString& text) {
 }
 
 void TForm1::Button1Click() {
-  guarded(this, [this] {
+  handleFailures([this] {
     const std::string radicand = Edit1->text().toStdString();
     const std::int32_t precision = engine::readInteger(Edit2->text().toStdString());
-    const bool stored = runAndShow([&radicand, precision](const engine::RunControl& control) {
+    const auto status = runAndShow([&radicand, precision](const engine::RunControl& control) {
       return engine::extract(radicand, precision, control);
     });
-    if (stored) workingRadicand_ = radicand;
+    if (status == engine::RunResult::Status::Done) workingRadicand_ = radicand;
   });
 }
 
 void TForm1::Edit2Change() {
-  guarded(this, [this] {
+  // The text this change replaces: a cancelled continuation puts it back.
+  const QString before = std::exchange(precisionText_, Edit2->text());
+  handleFailures([this, &before] {
     const engine::PrecisionPlan plan = engine::planPrecisionChange(
         state_, Edit1->text().toStdString(), Edit2->text().toStdString());
     switch (plan.kind) {
@@ -277,14 +290,26 @@ void TForm1::Edit2Change() {
       case engine::PrecisionPlan::Kind::Recut:
         showResult(QString::fromStdString(plan.shown));
         break;
-      case engine::PrecisionPlan::Kind::Continue:
-        // The state stays put while the run reads it: input is held meanwhile.
-        runAndShow([this, precision = plan.precision](const engine::RunControl& control) {
-          return engine::continueRoot(state_, precision, control);
-        });
+      case engine::PrecisionPlan::Kind::Continue: {
+        // The run reads a copy of the state on its own thread; the window's
+        // own copy changes only once the run is over.
+        const auto status = runAndShow(
+            [state = state_, precision = plan.precision](const engine::RunControl& control) {
+              return engine::continueRoot(state, precision, control);
+            });
+        if (status == engine::RunResult::Status::Cancelled) restorePrecisionText(before);
         break;
+      }
     }
   });
+}
+
+// The shown result and the state already belong to `text`: it comes back
+// without its change handler.
+void TForm1::restorePrecisionText(const QString& text) {
+  const QSignalBlocker quiet(Edit2);
+  Edit2->setText(text);
+  precisionText_ = text;
 }
 
 void TForm1::Button2Click() { Edit1->clear(); }
@@ -311,7 +336,7 @@ void TForm1::Edit1ContextMenu(const QPoint& at) {
 
 void TForm1::ShowWorkingClick() {
   if (!workingRadicand_) return;
-  guarded(this, [this] {
+  handleFailures([this] {
     ui::showWorking(this, *workingRadicand_, state_, RadioButton2->isChecked());
   });
 }

@@ -25,26 +25,20 @@ namespace {
 constexpr int kRefreshMs = 100;
 constexpr int kBarSteps = 1000;
 
-engine::RunResult failed(std::string text) {
+}  // namespace
+
+engine::RunResult failedRun(const std::exception_ptr& error) {
   engine::RunResult result;
   result.status = engine::RunResult::Status::Failed;
-  result.error = std::move(text);
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::bad_alloc&) {
+    result.error = engine::kOutOfMemoryError;
+  } catch (const std::exception& other) {
+    result.error = other.what();
+  }
   return result;
 }
-
-// `work`, with every exception turned into a failed run: nothing may escape
-// the pool thread.
-engine::RunResult guarded(const LongRun::Work& work, const engine::RunControl& control) {
-  try {
-    return work(control);
-  } catch (const std::bad_alloc&) {
-    return failed(std::string(engine::kOutOfMemoryError));
-  } catch (const std::exception& error) {
-    return failed(error.what());
-  }
-}
-
-}  // namespace
 
 engine::RunResult LongRun::run(const Work& work, const ProgressCaptions& captions) {
   QScopedValueRollback busy(busy_, true);
@@ -63,10 +57,19 @@ engine::RunResult LongRun::run(const Work& work, const ProgressCaptions& caption
   control.cancel = &cancel_;
 
   InputHold hold;
+  // Escape anywhere in the program stops the run, not only in its dialog.
+  hold.onEscape([this] { cancel(); });
   QEventLoop loop;
   QFutureWatcher<engine::RunResult> watcher;
   QObject::connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
-  watcher.setFuture(QtConcurrent::run([&work, &control] { return guarded(work, control); }));
+  watcher.setFuture(QtConcurrent::run([&work, &control] {
+    // Nothing may escape the pool thread.
+    try {
+      return work(control);
+    } catch (const std::exception&) {
+      return failedRun(std::current_exception());
+    }
+  }));
 
   // The dialog shows its own bar, set directly: QProgressDialog::setValue on a
   // modal dialog would spin the event loop from inside our timer.

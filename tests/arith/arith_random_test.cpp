@@ -8,7 +8,7 @@
 #include <string>
 
 #include "arith/digits.h"
-#include "arith/random_digits.h"
+#include "support/random_digits.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "arith/digits.h"
-#include "arith/case_table.h"
+#include "support/case_table.h"
 
 namespace {
 

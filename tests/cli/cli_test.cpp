@@ -11,10 +11,11 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "arith/case_table.h"
+#include "support/case_table.h"
 
 extern char** environ;
 
@@ -50,33 +51,98 @@ class TempFile {
   std::string path_;
 };
 
-// Runs the program with `args`, `input` on its standard input, and collects
-// its exit code and both outputs.
-Outcome run(const std::vector<std::string>& args, const std::string& input) {
-  const TempFile in(input), out, err;
+// How one case starts the program: its arguments, where its standard input
+// and output lead, and the memory it may take.
+struct Launch {
+  std::vector<std::string> args;
+  std::string input;       // the text on standard input, unless inputPath says otherwise
+  std::string inputPath;   // a file (or directory) opened as standard input
+  bool inputClosed = false;
+  std::string outputPath;  // a file standard output writes to, instead of the capture
+  bool outputClosed = false;
+  std::string memoryLimitKb;  // given: run under a shell's `ulimit -v`
+};
+
+// Runs the program as `launch` says, and collects its exit code and outputs.
+Outcome run(const Launch& launch) {
+  const TempFile in(launch.input), out, err;
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, in.path().c_str(), O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, out.path().c_str(), O_WRONLY | O_TRUNC, 0);
+  const std::string& inputPath = launch.inputPath.empty() ? in.path() : launch.inputPath;
+  posix_spawn_file_actions_addopen(&actions, 0, inputPath.c_str(), O_RDONLY, 0);
+  const std::string& outputPath = launch.outputPath.empty() ? out.path() : launch.outputPath;
+  posix_spawn_file_actions_addopen(&actions, 1, outputPath.c_str(), O_WRONLY | O_TRUNC, 0);
   posix_spawn_file_actions_addopen(&actions, 2, err.path().c_str(), O_WRONLY | O_TRUNC, 0);
+  if (launch.inputClosed) posix_spawn_file_actions_addclose(&actions, 0);
+  if (launch.outputClosed) posix_spawn_file_actions_addclose(&actions, 1);
 
-  std::vector<std::string> command{VELMORA_CLI};
-  command.insert(command.end(), args.begin(), args.end());
+  std::vector<std::string> command;
+  if (!launch.memoryLimitKb.empty())
+    command = {"/bin/sh", "-c", "ulimit -v " + launch.memoryLimitKb + " && exec \"$0\" \"$@\""};
+  command.push_back(VELMORA_CLI);
+  command.insert(command.end(), launch.args.begin(), launch.args.end());
   std::vector<char*> argv;
   for (std::string& a : command) argv.push_back(a.data());
   argv.push_back(nullptr);
 
   Outcome outcome;
   pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, VELMORA_CLI, &actions, nullptr, argv.data(), environ);
+  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) throw std::runtime_error("cannot start " VELMORA_CLI);
+  if (spawned != 0) throw std::runtime_error(std::string("cannot start ") + argv[0]);
   int status = 0;
   waitpid(pid, &status, 0);
   outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   outcome.out = out.read();
   outcome.err = err.read();
   return outcome;
+}
+
+// The arguments of a case, then its redirections:
+//   < TEXT            standard input holds TEXT
+//   <repeat N TEXT    standard input holds N copies of TEXT
+//   <path PATH        standard input is PATH (a directory cannot be read)
+//   <&-               standard input is closed
+//   >path PATH        standard output goes to PATH (/dev/full loses it)
+//   >&-               standard output is closed
+//   ulimit-v KB       the program runs under a shell's `ulimit -v KB`
+Launch launchOf(const Case& c) {
+  Launch launch;
+  const auto& tokens = c.operands;
+  bool redirected = false;
+  for (std::size_t i = 0; i < tokens.size(); ++i) {
+    const std::string& token = tokens[i];
+    const auto parameter = [&]() -> const std::string& {
+      if (i + 1 >= tokens.size()) throw std::runtime_error(token + " needs a parameter");
+      return tokens[++i];
+    };
+    if (token == "<") {
+      launch.input = parameter();
+    } else if (token == "<repeat") {
+      const std::size_t count = std::stoull(parameter());
+      const std::string& piece = parameter();
+      launch.input.clear();
+      launch.input.reserve(count * piece.size());
+      for (std::size_t k = 0; k < count; ++k) launch.input += piece;
+    } else if (token == "<path") {
+      launch.inputPath = parameter();
+    } else if (token == "<&-") {
+      launch.inputClosed = true;
+    } else if (token == ">path") {
+      launch.outputPath = parameter();
+    } else if (token == ">&-") {
+      launch.outputClosed = true;
+    } else if (token == "ulimit-v") {
+      launch.memoryLimitKb = parameter();
+    } else if (redirected) {
+      throw std::runtime_error("argument " + token + " after a redirection");
+    } else {
+      launch.args.push_back(token);
+      continue;
+    }
+    redirected = true;
+  }
+  return launch;
 }
 
 std::string withVersion(std::string text) {
@@ -101,17 +167,7 @@ class Cli : public ::testing::TestWithParam<Case> {};
 TEST_P(Cli, Run) {
   const Case& c = GetParam();
   ASSERT_EQ(c.results.size(), 3u) << c;
-  std::vector<std::string> args;
-  std::string input;
-  for (std::size_t i = 0; i < c.operands.size(); ++i) {
-    if (c.operands[i] == "<") {
-      ASSERT_EQ(i + 2, c.operands.size()) << c << ": standard input comes last";
-      input = c.operands[i + 1];
-      break;
-    }
-    args.push_back(c.operands[i]);
-  }
-  const Outcome got = run(args, input);
+  const Outcome got = run(launchOf(c));
 
   EXPECT_EQ(got.exitCode, std::stoi(c.results[0])) << c << "\nstdout: " << got.out << "\nstderr: " << got.err;
   const std::string out = withVersion(c.results[1]);

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "arith/digits.h"
-#include "arith/random_digits.h"
+#include "support/random_digits.h"
 #include "delenied_reference.h"
 #include "engine/digit_step.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "arith/random_digits.h"
+#include "support/random_digits.h"
 #include "engine/extraction.h"
 #include "engine/radicand.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "arith/case_table.h"
+#include "support/case_table.h"
 
 namespace velmora::testing {
 

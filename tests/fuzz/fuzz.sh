@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the fuzz target with clang, libFuzzer and the address and
-# undefined-behaviour sanitizers in a build directory of its own, then fuzzes
+# Builds the fuzz target with clang, libFuzzer, the address and
+# undefined-behaviour sanitizers and the asserts (VELMORA_FUZZ leaves NDEBUG
+# undefined) in a build directory of its own, then fuzzes
 # for a bounded time from the committed corpus. Any crash, leak or sanitizer
 # report fails the run; the input that caused it is left in the build directory.
 #
@@ -10,8 +11,10 @@ source_dir=${1:?source directory}
 build_dir=${2:?build directory}
 seconds=${VELMORA_FUZZ_SECONDS:-120}
 
-CC=clang CXX=clang++ cmake -S "$source_dir" -B "$build_dir" -G Ninja \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_FUZZ=ON \
+generator=()
+[[ -f $build_dir/CMakeCache.txt ]] || generator=(-G Ninja)
+CC=clang CXX=clang++ cmake -S "$source_dir" -B "$build_dir" "${generator[@]}" \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_FUZZ=ON -DBUILD_TESTING=ON \
   -DVELMORA_BUILD_UI=OFF -DVELMORA_BUILD_BENCH=OFF >/dev/null
 cmake --build "$build_dir" --target velmora_fuzz -j2
 

@@ -1,5 +1,7 @@
 // The start button and the precision box through the window's handlers: the
 // results shown, the root state kept, the error boxes and the long runs.
+#include <QClipboard>
+#include <QRadioButton>
 #include <QMessageBox>
 #include <QProgressDialog>
 
@@ -166,17 +168,31 @@ class ExtractionTest : public QObject {
     QVERIFY(form->Edit1->text().startsWith("1,259921049894873"));
   }
 
+  // The window's own refusal speaks the window's language; the platform's
+  // "Invalid floating point operation." has one text.
   void errorBoxLeavesEverythingAsItWas_data() {
     QTest::addColumn<QString>("radicand");
+    QTest::addColumn<bool>("english");
     QTest::addColumn<QString>("message");
-    QTest::newRow("negative") << "-8" << "Invalid floating point operation.";
-    QTest::newRow("not a number") << "a8" << "The radicand must be a non-negative decimal number.";
+    for (const bool english : {false, true}) {
+      const char* language = english ? "En" : "Ru";
+      QTest::addRow("negative, %s", language) << "-8" << english << "Invalid floating point operation.";
+      QTest::addRow("negative below 0,001, %s", language)
+          << "-0,0005" << english << "Invalid floating point operation.";
+    }
+    QTest::newRow("not a number, Ru")
+        << "a8" << false
+        << QStringLiteral("Подкоренное выражение должно быть неотрицательным десятичным числом.");
+    QTest::newRow("not a number, En")
+        << "a8" << true << "The radicand must be a non-negative decimal number.";
   }
 
   void errorBoxLeavesEverythingAsItWas() {
     QFETCH(QString, radicand);
+    QFETCH(bool, english);
     QFETCH(QString, message);
     auto form = openWindow();
+    if (english) QTest::mouseClick(form->RadioButton2, Qt::LeftButton);
     startPress(*form, "2", "10");
     form->Edit1->setText(radicand);
 
@@ -236,12 +252,67 @@ class ExtractionTest : public QObject {
     // The Russian window groups the digit counts as Russian does.
     QVERIFY2(label.contains(QLocale(QLocale::Russian).toString(10000000)), qPrintable(label));
     QCOMPARE(form->Edit1->text(), "1,2599210498");
-    QCOMPARE(form->Edit2->text(), kEndlessPrecision);
+    QCOMPARE(form->Edit2->text(), "10");  // the text before the cancelled change
     QCOMPARE(form->rootState(), kCubeRootOf2);
     QCOMPARE(QApplication::activeModalWidget(), nullptr);
     // A shorter precision still re-cuts the kept result.
     form->Edit2->setText("5");
     QCOMPARE(form->Edit1->text(), "1,25992");
+  }
+
+  // Cancel puts back the precision text that the change replaced, so that the
+  // box never shows a precision the result does not have. Its change handler
+  // does not run for it: the emptied entry box stays empty.
+  void cancelledPrecisionChangePutsTheTextBack() {
+    auto form = openWindow();
+    startPress(*form, "2", "10");
+    form->Edit2->setText("5");
+    QTest::mouseClick(form->Button2, Qt::LeftButton);
+    QCOMPARE(form->Edit1->text(), "");
+
+    OnDialog<QProgressDialog> progress([](QProgressDialog* dialog) {
+      QTest::mouseClick(dialog->findChild<QPushButton*>(), Qt::LeftButton);
+    });
+    QApplication::clipboard()->setText(kEndlessPrecision);
+    form->Edit2->setFocus();
+    form->Edit2->selectAll();
+    QTest::keyClick(form->Edit2, Qt::Key_V, Qt::ControlModifier);
+
+    QVERIFY(progress.seen());
+    QCOMPARE(form->Edit2->text(), "5");
+    QCOMPARE(form->Edit1->text(), "");
+    QCOMPARE(form->rootState(), kCubeRootOf2);
+    // The next keystroke works from the text put back: 5 becomes 55.
+    QTest::keyClick(form->Edit2, Qt::Key_End);
+    QTest::keyClick(form->Edit2, Qt::Key_5);
+    QCOMPARE(form->rootState(), velmora::engine::extract("2", 55).state);
+    QCOMPARE(form->Edit1->text(), QString::fromStdString(form->rootState().display));
+  }
+
+  // Escape anywhere in the program cancels the run, also after the user has
+  // clicked the main window and taken the keyboard from the dialog.
+  void escapeInTheMainWindowCancelsTheRun() {
+    auto form = openWindow();
+    startPress(*form, "2", "10");
+    bool escapeIgnored = false;
+    QTimer fallback;  // stops the run should Escape be lost
+    fallback.setSingleShot(true);
+    OnDialog<QProgressDialog> progress([&](QProgressDialog* dialog) {
+      QObject::connect(&fallback, &QTimer::timeout, dialog, [&escapeIgnored, dialog] {
+        escapeIgnored = true;
+        QTest::mouseClick(dialog->findChild<QPushButton*>(), Qt::LeftButton);
+      });
+      fallback.start(10000);
+      QApplication::setActiveWindow(form.get());
+      QTest::keyClick(form->Edit1, Qt::Key_Escape);
+    });
+    form->Edit2->setText(kEndlessPrecision);
+
+    QVERIFY(progress.seen());
+    QVERIFY(!escapeIgnored);
+    QCOMPARE(form->Edit2->text(), "10");
+    QCOMPARE(form->Edit1->text(), "1,2599210498");
+    QCOMPARE(form->rootState(), kCubeRootOf2);
   }
 
   void closingDuringARunStopsItAndCloses() {

@@ -1,6 +1,8 @@
 // What the user types while the window waits for a run.
 #include <QApplication>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 
 #include "ui/input_hold.h"
@@ -43,6 +45,72 @@ class InputHoldTest : public QObject {
     QCOMPARE(edit.text(), "");
     QTest::keyClicks(&edit, "2");
     QCOMPARE(edit.text(), "2");
+  }
+
+  // A press still down when dropping starts goes with its release; input
+  // held before it is kept.
+  void pressIsReplayedWithItsReleaseOrDroppedWithIt() {
+    QWidget window;
+    auto* field = new QLineEdit(&window);
+    auto* button = new QPushButton(QStringLiteral("button"), &window);
+    button->move(0, 40);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QSignalSpy clicks(button, &QPushButton::clicked);
+    {
+      InputHold hold;
+      QTest::keyClicks(field, "15");
+      QTest::mousePress(button, Qt::LeftButton);
+      hold.dropFromNowOn();
+      QTest::mouseRelease(button, Qt::LeftButton);
+      hold.replay();
+    }
+    QTRY_COMPARE(field->text(), "15");
+    QVERIFY(!button->isDown());
+    QCOMPARE(clicks.count(), 0);
+
+    // A whole click before dropping starts arrives whole.
+    {
+      InputHold hold;
+      QTest::mouseClick(button, Qt::LeftButton);
+      hold.dropFromNowOn();
+      hold.replay();
+    }
+    QTRY_COMPARE(clicks.count(), 1);
+    QVERIFY(!button->isDown());
+
+    // A key held down on the button when dropping starts: Space pressed alone
+    // would leave it drawn pressed too.
+    button->setFocus();
+    {
+      InputHold hold;
+      QTest::keyPress(button, Qt::Key_Space);
+      hold.dropFromNowOn();
+      QTest::keyRelease(button, Qt::Key_Space);
+      hold.replay();
+    }
+    QCoreApplication::processEvents();
+    QVERIFY(!button->isDown());
+    QCOMPARE(clicks.count(), 1);
+  }
+
+  // Escape anywhere but in the exempt window calls the hook and goes no
+  // further; the exempt window keeps its own Escape.
+  void escapeCallsTheHook() {
+    QWidget dialog;
+    auto* field = new QLineEdit(&dialog);
+    QLineEdit window;
+    int escapes = 0;
+    InputHold hold;
+    hold.exempt(&dialog);
+    hold.onEscape([&escapes] { ++escapes; });
+    QTest::keyClick(&window, Qt::Key_Escape);
+    QCOMPARE(escapes, 1);
+    hold.dropFromNowOn();
+    QTest::keyClick(&window, Qt::Key_Escape);
+    QCOMPARE(escapes, 2);
+    QTest::keyClick(field, Qt::Key_Escape);
+    QCOMPARE(escapes, 2);
   }
 
   void exemptWindowTakesInput() {

@@ -47,6 +47,23 @@ class PicturesTest : public QObject {
     QCOMPARE(form->Image3->naturalSize(), kDated);
   }
 
+  // Each box shows the upper left part of its picture, compared with the
+  // picture file kept in the tree: a missing image plugin or a wrong resource
+  // path leaves a box empty and fails here.
+  void boxesShowTheirPictures() {
+    auto form = openWindow();
+    revealDatedPicture(*form);
+    const QList<std::pair<velmora::ui::PictureBox*, QString>> boxes{
+        {form->Image1, "algorithm.jpg"}, {form->Image2, "decorative.jpg"}, {form->Image3, "dated.jpg"}};
+    for (const auto& [box, file] : boxes) {
+      const QImage picture(QStringLiteral(VELMORA_PICTURES_DIR "/") + file);
+      QVERIFY2(!picture.isNull(), qPrintable("cannot decode " + file));
+      const QRect part({0, 0}, picture.size().boundedTo(box->size()));
+      const QImage shown = box->grab().toImage().convertToFormat(QImage::Format_RGB32);
+      QCOMPARE(shown.copy(part), picture.convertToFormat(QImage::Format_RGB32).copy(part));
+    }
+  }
+
   void clicksToggleBetweenBoxAndNaturalSize() {
     auto form = openWindow();
     const QPoint corner = form->Image1->pos();

@@ -112,6 +112,29 @@ class WindowTest : public QObject {
     QCOMPARE(form->rootState(), velmora::engine::RootState{});
   }
 
+  // Enter on a focused push button presses it, as Space does.
+  void enterPressesTheFocusedButton_data() {
+    QTest::addColumn<int>("key");
+    QTest::newRow("Space") << int(Qt::Key_Space);
+    QTest::newRow("Return") << int(Qt::Key_Return);
+    QTest::newRow("Enter") << int(Qt::Key_Enter);
+  }
+
+  void enterPressesTheFocusedButton() {
+    QFETCH(int, key);
+    auto form = openWindow();
+    form->Edit1->setText("2");
+    form->Button1->setFocus();
+    QTest::keyClick(form->Button1, Qt::Key(key));
+    QCOMPARE(form->Edit1->text(), "1,2599210498");
+    form->Button2->setFocus();
+    QTest::keyClick(form->Button2, Qt::Key(key));
+    QCOMPARE(form->Edit1->text(), "");
+    QCOMPARE(form->rootState().rootDigits, "12599210498");
+    for (QPushButton* button : {form->Button1, form->Button2})
+      QVERIFY(!button->autoDefault() && !button->isDefault());
+  }
+
   void entryBoxHoldsLongTextsWhole() {
     auto form = openWindow();
     QCOMPARE(form->Edit1->maxLength(), INT_MAX);

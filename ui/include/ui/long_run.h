@@ -2,6 +2,7 @@
 #pragma once
 
 #include <atomic>
+#include <exception>
 #include <functional>
 
 #include "engine/extraction.h"
@@ -17,6 +18,11 @@ namespace velmora::ui {
 // run looks as if it had ended at once. A run that lasts longer than
 // kDialogDelayMs brings up a progress dialog, modal through the input hold,
 // whose Cancel stops it between two digits.
+// The failed run that stands for `error`, the exception that ended a run or a
+// handler: exhausted memory is "Out of memory.", any other standard exception
+// its own text. The window's one place where an exception becomes an error.
+engine::RunResult failedRun(const std::exception_ptr& error);
+
 class LongRun {
  public:
   using Work = std::function<engine::RunResult(const engine::RunControl&)>;

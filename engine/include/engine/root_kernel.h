@@ -11,12 +11,20 @@
 // linear pass instead of a fresh square of all root digits.
 //
 // Working form: f1, d1 and d3 are held nine decimal digits to a limb, each limb
-// an integer stored in a double, least significant first. Limbs are balanced
-// and need not be settled: a limb may lie anywhere in about +-(10^9/2 + 1100),
-// and the value is the sum of limb * 10^(9i) all the same. Every product and
-// sum in a pass stays far below 2^53, so each is exact; with no carry to wait
-// for, every limb of a pass is independent of its neighbours and the compiler
-// can run the pass on vector registers.
+// an integer stored in a double, least significant first; the value is the sum
+// of limb * 10^(9i). Limbs are balanced and need not be settled:
+// - a limb read from a digit string lies in [0, 10^9);
+// - after a pass every limb lies within +-(10^9/2 + 1,900): its own part
+//   within +-10^9/2, plus the carry of the limb below, at most 1000 + 9 + 81
+//   = 1,090 for f1, 100 + 200 * 9 = 1,900 for d1 and 10 for d3 (about half
+//   that once the limbs below were balanced too);
+// - except the lowest limbs, which take the terms of t alone after the pass:
+//   d1 up to 300 t^2 = 24,300 more, d3 up to 30 t = 270 more, and f1 from
+//   t^3 = 729 less to the triple, 999, more.
+// So every sum in a pass lies below 1,900 * 10^9 < 2 * 10^12, far below 2^53,
+// and each product and sum is exact. With no carry to wait for, every limb of
+// a pass is independent of its neighbours, and the compiler can run the pass
+// on vector registers.
 #pragma once
 
 #include <cstdint>

@@ -82,15 +82,20 @@ class TForm1 : public QWidget {
   void fitFrame();
   // Runs `work` through the long-run machinery; on success the result becomes
   // the root state and Edit1 shows it, on failure the error box says why.
-  // Returns whether the result became the root state.
-  bool runAndShow(const velmora::ui::LongRun::Work& work);
+  // Returns how the run ended.
+  velmora::engine::RunResult::Status runAndShow(const velmora::ui::LongRun::Work& work);
+  void restorePrecisionText(const QString& text);
   void showResult(const QString& text);
+  // The error box for a failed run or handler.
+  void showFailure(const velmora::engine::RunResult& failure);
+  void handleFailures(const std::function<void()>& body);
 
   QScrollArea* scroll_ = nullptr;
   velmora::engine::RootState state_;
   // The radicand text of the last start press that left a root state: with
   // that state, all the working needs. Empty before the first.
   std::optional<std::string> workingRadicand_;
+  QString precisionText_;  // Edit2's text as its change handler last saw it
   velmora::ui::DateSource dates_;
   velmora::ui::LongRun runner_{this};
   bool closeAfterRun_ = false;

@@ -36,6 +36,21 @@ inline Captions englishCaptions() {
           QStringLiteral("clear"), QStringLiteral("velmora (tessaline)")};
 }
 
+// The window's own message, in the language of the window: the refusal of a
+// text that is no radicand. The errors the window shares with its platform
+// ("Invalid floating point operation.", "Out of memory.") keep their texts.
+struct Messages {
+  QString notANumber;
+};
+
+inline Messages russianMessages() {
+  return {QStringLiteral("Подкоренное выражение должно быть неотрицательным десятичным числом.")};
+}
+
+inline Messages englishMessages() {
+  return {QStringLiteral("The radicand must be a non-negative decimal number.")};
+}
+
 // The progress dialog of a long run speaks the language of the window.
 struct ProgressCaptions {
   QString digits;  // "%1" digits after the comma established of "%2"
