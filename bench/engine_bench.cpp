@@ -71,8 +71,10 @@ BENCHMARK(BM_Extract)
     ->Unit(benchmark::kMillisecond)
     ->Complexity();
 
-// Both paths at the sizes where one overtakes the other: range(0) digits after
-// the comma, range(1) 0 for the digit method, 1 for Newton's iteration.
+// Both paths around the size where one overtakes the other: range(0) digits
+// after the comma, range(1) 0 for the digit method, 1 for Newton's iteration.
+// The whole state is read, the remainder's text included, as --state prints
+// it: the iteration leaves the remainder to be worked out when read.
 void BM_Crossover(benchmark::State& state) {
   const auto precision = static_cast<std::int32_t>(state.range(0));
   const RunControl control = on(state.range(1) == 0 ? Method::Digits : Method::Newton);
@@ -83,11 +85,12 @@ void BM_Crossover(benchmark::State& state) {
       break;
     }
     benchmark::DoNotOptimize(run.state.display.data());
+    benchmark::DoNotOptimize(run.state.remainder.text().data());
   }
   state.SetLabel(state.range(1) == 0 ? "digits" : "Newton");
 }
 BENCHMARK(BM_Crossover)
-    ->ArgsProduct({{100, 300, 500, 700, 1000, 1500, 2000, 3000, 5000, 10000}, {0, 1}})
+    ->ArgsProduct({{10, 20, 30, 40, 50, 70, 100, 200, 500, 1000, 3000, 10000}, {0, 1}})
     ->Unit(benchmark::kMicrosecond);
 
 // A stored root brought from range(0) to range(1) digits after the comma:

@@ -17,10 +17,13 @@
 
 namespace velmora::engine {
 
-// Whole runs of velmora-cli on the cube root of 2 (bench/compare.sh) and the
-// engine alone (velmora_bench, BM_Crossover), 2-core x86-64:
-// MEASURED-CROSSOVER-NOTE
-const std::int64_t kNewtonRootDigits = 2000;
+// Measured with velmora_bench (BM_Crossover: the cube root of 2, whole state
+// read, remainder text included; medians of 5, 2-core x86-64 with AVX-512):
+//   digits after the comma    20      30      40      50      100     1000
+//   digit method              1.8 us  2.4 us  3.1 us  3.8 us  9.5 us  126 us
+//   Newton's iteration        2.4 us  2.7 us  2.8 us  3.1 us  4.0 us  24 us
+// The iteration is ahead from 40 digits after the comma, 41 root digits, on.
+const std::int64_t kNewtonRootDigits = 40;
 
 namespace {
 
@@ -163,7 +166,7 @@ class Stages {
 // once a run has ended: a few numbers of twice and three times the root's
 // length, and GMP's room for their product.
 std::uint64_t remainderBytes(std::int64_t rootDigits) {
-  return 8 * static_cast<std::uint64_t>(rootDigits) + (std::uint64_t{32} << 20);
+  return 10 * static_cast<std::uint64_t>(rootDigits);
 }
 
 // What a multiplication of numbers of b bits costs, in the units of Stages.
@@ -217,10 +220,19 @@ RootState newtonContinueRoot(const RootState& state, std::int64_t precision, Run
                    NaturalAccess::deferred(std::move(continued.remainder), bytes), precision);
 }
 
-// Refuses a Newton run whose memory the process cannot have: GMP cannot
-// recover from a failed allocation, so it must not get that far.
-void ensureMemoryFor(std::int64_t rootDigits, std::uint64_t typedDigits) {
+// From this many root digits on, a Newton run checks its memory first and
+// keeps what it frees (FreedMemoryKept); below, its numbers take less than
+// 2 MB, and reading the system's figures would cost more than the run.
+constexpr std::int64_t kLongRunRootDigits = 100000;
+
+// A Newton run of that length, inside the memory it needs: refused when the
+// process cannot have it, as GMP cannot recover from a failed allocation.
+template <class Body>
+RootState longRun(std::int64_t rootDigits, std::uint64_t typedDigits, Body&& body) {
+  if (rootDigits + static_cast<std::int64_t>(typedDigits) < kLongRunRootDigits) return body();
   if (!memoryAvailable(newtonPeakBytes(rootDigits, typedDigits))) throw std::bad_alloc();
+  const FreedMemoryKept kept;
+  return body();
 }
 
 }  // namespace
@@ -235,9 +247,7 @@ RunResult extract(std::string_view radicandText, std::int32_t precision,
     RunMeter meter(control, s.fractionDigits);
     const auto rootDigits = static_cast<std::int64_t>((s.size() + 2) / 3);
     if (!takesNewton(control, rootDigits)) return digitsExtract(s, meter);
-    ensureMemoryFor(rootDigits, s.digits.size());
-    const FreedMemoryKept kept;
-    return newtonExtract(s, meter);
+    return longRun(rootDigits, s.digits.size(), [&] { return newtonExtract(s, meter); });
   });
 }
 
@@ -255,9 +265,7 @@ RunResult continueRoot(const RootState& state, std::int64_t precision,
         static_cast<std::int64_t>(root.size()) + (precision - state.fractionDigits);
     // The zero root continues digit by digit, as from start-up.
     if (root == "0" || !takesNewton(control, rootDigits)) return digitsContinue(state, precision, meter);
-    ensureMemoryFor(rootDigits, 0);
-    const FreedMemoryKept kept;
-    return newtonContinueRoot(state, precision, meter);
+    return longRun(rootDigits, 0, [&] { return newtonContinueRoot(state, precision, meter); });
   });
 }
 

@@ -27,9 +27,10 @@ Natural::Natural(const char* digits) : Natural(std::string(digits)) {}
 namespace {
 
 // Throws std::bad_alloc, as a failed allocation would, when the process
-// cannot have `bytes` more: GMP would abort instead.
+// cannot have `bytes` more: GMP would abort instead. Needs below 16 MB are
+// taken as met: reading the system's figures would cost more than the work.
 void ensureMemory(std::uint64_t bytes) {
-  if (!memoryAvailable(bytes)) throw std::bad_alloc();
+  if (bytes >= (std::uint64_t{16} << 20) && !memoryAvailable(bytes)) throw std::bad_alloc();
 }
 
 // The binary form, under the value's lock.
@@ -56,7 +57,7 @@ const std::string& Natural::text() const {
     if (!v.hasText.load(std::memory_order_relaxed)) {
       const mpz_class& binary = binaryLocked(v);
       // The text, GMP's own and the pieces' halves.
-      ensureMemory(4 * mpz_sizeinbase(binary.get_mpz_t(), 10) + (std::uint64_t{32} << 20));
+      ensureMemory(5 * mpz_sizeinbase(binary.get_mpz_t(), 10));
       v.text = toDecimal(binary);
       v.hasText.store(true, std::memory_order_release);
     }

@@ -38,8 +38,8 @@ struct RunControl {
 };
 
 // Root digits (integer and fraction) from which a run takes Newton's
-// iteration. bench/engine_bench.cpp (BM_Crossover) measured both paths on the
-// cube root of 2 on a 2-core x86-64: see engine/extraction.cpp.
+// iteration: where it overtakes the digit method, as bench/engine_bench.cpp
+// (BM_Crossover) measured it; the figures are in engine/extraction.cpp.
 extern const std::int64_t kNewtonRootDigits;
 
 struct RunResult {
