@@ -201,6 +201,10 @@ int cubeRoot(int argc, char** argv) {
     result = velmora::engine::extract(radicand, *readPrecision(precisionText), control);
   }
 
+  // Writing the result out is no run to stop between digits: from here on,
+  // Ctrl+C ends the program at once, as it does any other.
+  std::signal(SIGINT, SIG_DFL);
+  if (interrupted.load()) result.status = velmora::engine::RunResult::Status::Cancelled;
   switch (result.status) {
     case velmora::engine::RunResult::Status::Cancelled:
       std::fputs("velmora-cli: interrupted\n", stderr);

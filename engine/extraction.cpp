@@ -154,6 +154,12 @@ class Stages {
       meter_.report(digits - integer_, in_ + iteration_ * work);
     };
   }
+  // Writing the root out: every digit is established by then.
+  ConversionReport output(std::int64_t precision) {
+    return [this, precision](double share) {
+      meter_.report(precision, in_ + iteration_ + (1 - in_ - iteration_) * share);
+    };
+  }
   void done(std::int64_t precision) { meter_.report(precision, 1.0); }
 
  private:
@@ -169,14 +175,14 @@ std::uint64_t remainderBytes(std::int64_t rootDigits) {
   return 10 * static_cast<std::uint64_t>(rootDigits);
 }
 
-// What a multiplication of numbers of b bits costs, in the units of Stages.
-double sizeCost(double bits) { return std::max(bits, 64.0) * std::log2(std::max(bits, 64.0)); }
-
 RootState newtonExtract(const ScaledRadicand& s, RunMeter& meter) {
   const std::int64_t rootDigits = static_cast<std::int64_t>((s.size() + 2) / 3);
-  const double rootBits = static_cast<double>(rootDigits) * 3.3219280949;
   Stages stages(meter, rootDigits - s.fractionDigits);
-  stages.plan(0.2 * sizeCost(3 * rootBits), 11 * sizeCost(rootBits), 4 * sizeCost(rootBits));
+  // Measured at 1,000,000 and 10,000,000 digits of the cube root of 2: the
+  // power of ten takes a fifth of the iteration's time, writing the root
+  // out four fifths; reading typed digits costs about what writing costs.
+  const double typed = static_cast<double>(s.digits.size()) / static_cast<double>(rootDigits);
+  stages.plan((s.zeroTriples > 0 ? 0.22 : 0.0) + 0.8 * typed, 1.0, 0.8);
 
   // n = typed digits * 1000^zeroTriples.
   mpz_class n = fromDecimal(s.digits, meter.stop());
@@ -189,7 +195,7 @@ RootState newtonExtract(const ScaledRadicand& s, RunMeter& meter) {
   stages.afterInput();
   BinaryRoot root = newtonCubeRoot(n, stages.iteration());
   n = 0;
-  std::string digits = toDecimal(root.root, meter.stop());
+  std::string digits = toDecimal(root.root, meter.stop(), stages.output(s.fractionDigits));
   stages.done(s.fractionDigits);
   return makeState(NaturalAccess::fromBinary(std::move(root.root), std::move(digits)),
                    NaturalAccess::deferred(std::move(root.remainder), remainderBytes(rootDigits)),
@@ -200,10 +206,11 @@ RootState newtonContinueRoot(const RootState& state, std::int64_t precision, Run
   const std::string& held = state.rootDigits.text();
   const auto k = static_cast<std::uint64_t>(precision - state.fractionDigits);
   const std::int64_t rootDigits = static_cast<std::int64_t>(held.size() + k);
-  const double rootBits = static_cast<double>(rootDigits) * 3.3219280949;
   Stages stages(meter, rootDigits - precision);
-  stages.plan(0.1 * sizeCost(rootBits), 8 * sizeCost(rootBits),
-              2 * sizeCost(static_cast<double>(k) * 3.32));
+  // Measured from 1,000,000 to 2,000,000 digits: the remainder held, worked
+  // out first, takes about as long as the step; writing the new digits out
+  // a little longer.
+  stages.plan(1.0, 1.0, 1.2 * static_cast<double>(k) / static_cast<double>(rootDigits) * 2);
 
   const mpz_class& root = NaturalAccess::binary(state.rootDigits);
   const mpz_class& remainder = NaturalAccess::binary(state.remainder);
@@ -213,7 +220,7 @@ RootState newtonContinueRoot(const RootState& state, std::int64_t precision, Run
   // The held digits lead the new root: only the k new ones are written.
   std::string digits(held.size() + k, '0');
   digits.replace(0, held.size(), held);
-  writeDecimal(digits.data() + held.size(), k, continued.low, meter.stop());
+  writeDecimal(digits.data() + held.size(), k, continued.low, meter.stop(), stages.output(precision));
   stages.done(precision);
   const std::uint64_t bytes = remainderBytes(rootDigits);
   return makeState(NaturalAccess::deferred(std::move(continued.root), bytes, std::move(digits)),

@@ -296,7 +296,7 @@ BinaryRoot newtonCubeRoot(const mpz_class& n, const NewtonReport& report) {
   while (precisions.back() > 48) precisions.push_back((precisions.back() + 1) / 2 + kGuardBits);
   std::reverse(precisions.begin(), precisions.end());
 
-  double total = 6 * cost(e);  // the final step and the floor's test
+  double total = 5 * cost(e);  // the final step and the floor's test
   for (std::size_t i = 1; i < precisions.size(); ++i) total += 3 * cost(precisions[i]);
   Work work(report, total);
 
@@ -366,7 +366,7 @@ BinaryRoot newtonCubeRoot(const mpz_class& n, const NewtonReport& report) {
     settle(r.root, rem);
     r.remainder = [rem = std::move(rem)] { return rem; };
   }
-  work.done(3 * cost(e), e);
+  work.done(2 * cost(e), e);
   return r;
 }
 

@@ -9,6 +9,7 @@
 #include <gmpxx.h>
 
 #include <atomic>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -17,15 +18,21 @@ namespace velmora::engine {
 // Thrown out of a long computation that was asked to stop.
 struct RunCancelled {};
 
+// Told the share of the digits converted, on the thread that asked for the
+// conversion, as pieces are done.
+using ConversionReport = std::function<void(double share)>;
+
 // The value of a string of decimal digits (no sign, leading zeros allowed;
 // empty is 0). Throws RunCancelled when `stop` reads true between pieces.
-mpz_class fromDecimal(std::string_view digits, const std::atomic<bool>* stop = nullptr);
+mpz_class fromDecimal(std::string_view digits, const std::atomic<bool>* stop = nullptr,
+                      const ConversionReport& report = {});
 
 // The canonical decimal digits of v >= 0 ("0" for zero).
-std::string toDecimal(const mpz_class& v, const std::atomic<bool>* stop = nullptr);
+std::string toDecimal(const mpz_class& v, const std::atomic<bool>* stop = nullptr,
+                      const ConversionReport& report = {});
 
 // Writes 0 <= v < 10^width as exactly `width` digits, zeros in front, to out.
 void writeDecimal(char* out, std::size_t width, const mpz_class& v,
-                  const std::atomic<bool>* stop = nullptr);
+                  const std::atomic<bool>* stop = nullptr, const ConversionReport& report = {});
 
 }  // namespace velmora::engine
