@@ -1,13 +1,13 @@
 #include "engine/newton_root.h"
 
-#include "engine/two_threads.h"
-
 #include <algorithm>
 #include <cassert>
 #include <cmath>
 #include <limits>
 #include <memory>
 #include <vector>
+
+#include "engine/two_threads.h"
 
 namespace velmora::engine {
 namespace {
@@ -45,7 +45,6 @@ mpz_class shiftedDown(const mpz_class& x, long k) {
 }
 
 mpz_class shiftedUp(const mpz_class& x, long k) { return shiftedDown(x, -k); }
-
 
 // The cost of a multiplication of b-bit numbers, in the units the share of
 // work done is counted in.
@@ -407,11 +406,8 @@ struct ContinuationStep {
 ContinuedRoot newtonContinue(const mpz_class& root, const mpz_class& remainder, std::uint64_t k,
                              const NewtonReport& report) {
   assert(mpz_sgn(root.get_mpz_t()) > 0);
-  auto step = std::make_shared<ContinuationStep>();
-  step->root = root;
-  step->remainder = remainder;
-  mpz_ui_pow_ui(step->scale.get_mpz_t(), 10, k);
-  const mpz_class& scale = step->scale;
+  mpz_class scale;  // T
+  mpz_ui_pow_ui(scale.get_mpz_t(), 10, k);
   const long rootBits = bitLength(root);
   const long scaleBits = bitLength(scale);
   const long e = rootBits + scaleBits;  // the new root's bits, or one more
@@ -436,12 +432,12 @@ ContinuedRoot newtonContinue(const mpz_class& root, const mpz_class& remainder, 
 
   // With x = root T below the new root by less than T <= root, one Newton
   // step lands at most T / root + (T / root)^2 / 3 < 1.34 above it, at
-  // x + remainder T / (3 root^2).
-  // Its quotient q and rho = remainder T - 3 q root^2 come from the leading
-  // bits of both: rho is needed within 2^(2e - margin) / T^2.
+  // x + q with q = remainder T / (3 root^2). The quotient q and
+  // rho = remainder T - 3 q root^2 come from the leading bits of both. The
+  // new root has e or e - 1 bits, so its remainder's estimate must be good to
+  // 2^(2 (e - 1) - margin), and rho to that over T^2.
+  auto step = std::make_shared<ContinuationStep>(ContinuationStep{root, remainder, scale, 0});
   Work work(report, 6 * cost(scaleBits));
-  // The new root has e or e - 1 bits; its remainder's estimate must be good
-  // to 2^(2 (e - 1) - margin).
   const long within = 2 * (e - 1) - kMarginBits - 24;
   const long target = within - 6 - 2 * scaleBits;
   const Approx num = product(exactly(remainder), exactly(scale), target - 1);
@@ -472,9 +468,7 @@ ContinuedRoot newtonContinue(const mpz_class& root, const mpz_class& remainder, 
         product(product(qSquare, exactly(root), within - 6 - scaleBits), exactly(scale), within - 2), 3);
     const Approx third = product(qSquare, exactly(q), within);
     const Approx rest = difference(difference(first, second), third);
-    Approx d = rootAbout;
-    d = difference(d, exactly(-q));
-    switch (judge(rest, d)) {
+    switch (judge(rest, difference(rootAbout, exactly(-q)))) {
       case Verdict::Floor: known = true; break;
       case Verdict::TooHigh: q -= 1; break;
       case Verdict::TooLow: q += 1; break;

@@ -10,7 +10,7 @@ root D is then checked exactly, D^3 <= a*1000^N < (D+1)^3, and moved by a unit
 when the guard digits were not enough (a run of nines or zeros at the cut).
 """
 import sys
-from decimal import Context, Decimal, Inexact, ROUND_FLOOR, localcontext
+from decimal import MAX_EMAX, MIN_EMIN, Context, Decimal, Inexact, ROUND_FLOOR, localcontext
 
 GUARD = 10  # working digits beyond the N + integer digits kept
 
@@ -31,13 +31,15 @@ def root_digits(a: int, n: int) -> str:
     y = Decimal(float(a) ** (1.0 / 3.0))
     da = Decimal(a)
     for prec in precisions:
-        with localcontext(Context(prec=prec)):
+        with localcontext(Context(prec=prec, Emax=MAX_EMAX, Emin=MIN_EMIN)):
             y = (2 * y + da / (y * y)) / 3
 
-    with localcontext(Context(prec=target + 2, rounding=ROUND_FLOOR)):
+    # Exponents as large as the digits asked for: the default range ends at
+    # 10^999999.
+    with localcontext(Context(prec=target + 2, rounding=ROUND_FLOOR, Emax=MAX_EMAX, Emin=MIN_EMIN)):
         d = y.scaleb(n).quantize(Decimal(1))
     # Exact integer arithmetic from here on: any rounding would be a fault.
-    with localcontext(Context(prec=3 * (target + 2), traps=[Inexact])):
+    with localcontext(Context(prec=3 * (target + 2), traps=[Inexact], Emax=MAX_EMAX, Emin=MIN_EMIN)):
         x = da.scaleb(3 * n)
         for _ in range(3):
             if d * d * d > x:
