@@ -165,7 +165,7 @@ ratio() {  # peer $2's time over peer $1's at $3 digits; empty when unknown
 echo
 echo "Cube root of 2, median wall time per run (runs in the median), $(date -u '+%Y-%m-%d %H:%M UTC')"
 echo "Machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ *//'); load average at the end: $(cut -d' ' -f1-3 /proc/loadavg)"
-echo "Peers: GMP $(pkg-config --modversion gmp 2>/dev/null || echo '?'), $(echo 'print(version())' | gp -q -f 2>/dev/null | tr -d '[]' | tr ' ' .| sed 's/^/PARI\/GP /'), $(qalc -v 2>/dev/null | head -n 1 | sed 's/^/qalc /'), $("$python" --version 2>&1), $(bc --version | head -n 1), $(hyperfine --version)"
+echo "Peers: GMP $(pkg-config --modversion gmp 2>/dev/null || echo '?'), PARI/GP $(echo 'print(version())' | gp -q -f 2>/dev/null | tr -d '[] ' | tr , .), $(qalc -v 2>/dev/null | head -n 1 | sed 's/^/qalc /'), $("$python" --version 2>&1), $(bc --version | head -n 1), $(hyperfine --version)"
 echo
 printf '| %10s | %-13s | %-13s | %-13s | %-13s | %-13s | %-13s |\n' digits velmora GMP PARI/GP qalc python bc
 printf '|%s|%s|%s|%s|%s|%s|%s|\n' ------------ --------------- --------------- --------------- --------------- --------------- ---------------
