@@ -1,6 +1,5 @@
 #include "engine/extraction.h"
 
-#include <cmath>
 #include <new>
 #include <string>
 #include <variant>
@@ -22,7 +21,8 @@ namespace velmora::engine {
 //   digits after the comma    20      30      40      50      100     1000
 //   digit method              1.8 us  2.4 us  3.1 us  3.8 us  9.5 us  126 us
 //   Newton's iteration        2.4 us  2.7 us  2.8 us  3.1 us  4.0 us  24 us
-// The iteration is ahead from 40 digits after the comma, 41 root digits, on.
+// The digit method is ahead up to 30 digits after the comma (31 root digits),
+// the iteration from 40 (41 root digits); it takes over from 40 root digits.
 const std::int64_t kNewtonRootDigits = 40;
 
 namespace {
@@ -175,8 +175,8 @@ std::uint64_t remainderBytes(std::int64_t rootDigits) {
   return 10 * static_cast<std::uint64_t>(rootDigits);
 }
 
-RootState newtonExtract(const ScaledRadicand& s, RunMeter& meter) {
-  const std::int64_t rootDigits = static_cast<std::int64_t>((s.size() + 2) / 3);
+// The root of the scaled radicand `s`, which has `rootDigits` digits.
+RootState newtonExtract(const ScaledRadicand& s, std::int64_t rootDigits, RunMeter& meter) {
   Stages stages(meter, rootDigits - s.fractionDigits);
   // Measured at 1,000,000 and 10,000,000 digits of the cube root of 2: the
   // power of ten takes a fifth of the iteration's time, writing the root
@@ -195,7 +195,10 @@ RootState newtonExtract(const ScaledRadicand& s, RunMeter& meter) {
   stages.afterInput();
   BinaryRoot root = newtonCubeRoot(n, stages.iteration());
   n = 0;
-  std::string digits = toDecimal(root.root, meter.stop(), stages.output(s.fractionDigits));
+  // Exactly rootDigits digits, the first not zero.
+  std::string digits(static_cast<std::size_t>(rootDigits), '0');
+  writeDecimal(digits.data(), digits.size(), root.root, meter.stop(),
+               stages.output(s.fractionDigits));
   stages.done(s.fractionDigits);
   return makeState(NaturalAccess::fromBinary(std::move(root.root), std::move(digits)),
                    NaturalAccess::deferred(std::move(root.remainder), remainderBytes(rootDigits)),
@@ -210,7 +213,7 @@ RootState newtonContinueRoot(const RootState& state, std::int64_t precision, Run
   // Measured from 1,000,000 to 2,000,000 digits: the remainder held, worked
   // out first, takes about as long as the step; writing the new digits out
   // a little longer.
-  stages.plan(1.0, 1.0, 1.2 * static_cast<double>(k) / static_cast<double>(rootDigits) * 2);
+  stages.plan(1.0, 1.0, 2.4 * static_cast<double>(k) / static_cast<double>(rootDigits));
 
   const mpz_class& root = NaturalAccess::binary(state.rootDigits);
   const mpz_class& remainder = NaturalAccess::binary(state.remainder);
@@ -254,7 +257,7 @@ RunResult extract(std::string_view radicandText, std::int32_t precision,
     RunMeter meter(control, s.fractionDigits);
     const auto rootDigits = static_cast<std::int64_t>((s.size() + 2) / 3);
     if (!takesNewton(control, rootDigits)) return digitsExtract(s, meter);
-    return longRun(rootDigits, s.digits.size(), [&] { return newtonExtract(s, meter); });
+    return longRun(rootDigits, s.digits.size(), [&] { return newtonExtract(s, rootDigits, meter); });
   });
 }
 

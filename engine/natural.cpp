@@ -18,14 +18,6 @@ std::shared_ptr<Natural::Value> textValue(std::string digits) {
   return value;
 }
 
-}  // namespace
-
-Natural::Natural() : Natural(std::string("0")) {}
-Natural::Natural(std::string digits) : value_(textValue(std::move(digits))) {}
-Natural::Natural(const char* digits) : Natural(std::string(digits)) {}
-
-namespace {
-
 // Throws std::bad_alloc, as a failed allocation would, when the process
 // cannot have `bytes` more: GMP would abort instead. Needs below 16 MB are
 // taken as met: reading the system's figures would cost more than the work.
@@ -49,6 +41,10 @@ const mpz_class& binaryLocked(const Natural::Value& v) {
 }
 
 }  // namespace
+
+Natural::Natural() : Natural(std::string("0")) {}
+Natural::Natural(std::string digits) : value_(textValue(std::move(digits))) {}
+Natural::Natural(const char* digits) : Natural(std::string(digits)) {}
 
 const std::string& Natural::text() const {
   const Value& v = *value_;

@@ -262,12 +262,9 @@ void multiply(mpz_class& z, const mpz_class& a, const mpz_class& b) {
   const mpz_class& y = aBits >= bBits ? b : a;
   const auto k = static_cast<mp_bitcnt_t>(std::max(aBits, bBits) / 2);
   mpz_class hi, lo, lowProduct;
-  mpz_fdiv_q_2exp(hi.get_mpz_t(), x.get_mpz_t(), k);
-  mpz_fdiv_r_2exp(lo.get_mpz_t(), x.get_mpz_t(), k);
-  if (mpz_sgn(x.get_mpz_t()) < 0) {  // keep both parts of the magnitude's sign
-    mpz_tdiv_q_2exp(hi.get_mpz_t(), x.get_mpz_t(), k);
-    mpz_tdiv_r_2exp(lo.get_mpz_t(), x.get_mpz_t(), k);
-  }
+  // Truncated, both parts take x's sign, and x = hi 2^k + lo holds for either.
+  mpz_tdiv_q_2exp(hi.get_mpz_t(), x.get_mpz_t(), k);
+  mpz_tdiv_r_2exp(lo.get_mpz_t(), x.get_mpz_t(), k);
   mpz_class highProduct;
   runBoth(
       true, [&] { mpz_mul(highProduct.get_mpz_t(), hi.get_mpz_t(), y.get_mpz_t()); },
