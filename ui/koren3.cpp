@@ -271,9 +271,7 @@ void TForm1::Button1Click() {
   handleFailures([this] {
     const std::string radicand = Edit1->text().toStdString();
     const std::int32_t precision = engine::readInteger(Edit2->text().toStdString());
-    const auto status = runAndShow([&radicand, precision](const engine::RunControl& control) {
-      return engine::extract(radicand, precision, control);
-    });
+    const auto status = runAndShow(ui::LongRun::Work::extraction(radicand, precision));
     if (status == engine::RunResult::Status::Done) workingRadicand_ = radicand;
   });
 }
@@ -291,12 +289,10 @@ void TForm1::Edit2Change() {
         showResult(QString::fromStdString(plan.shown));
         break;
       case engine::PrecisionPlan::Kind::Continue: {
-        // The run reads a copy of the state on its own thread; the window's
-        // own copy changes only once the run is over.
-        const auto status = runAndShow(
-            [state = state_, precision = plan.precision](const engine::RunControl& control) {
-              return engine::continueRoot(state, precision, control);
-            });
+        // The run reads a copy of the state on its own thread or in the
+        // worker; the window's own copy changes only once the run is over.
+        const auto status = runAndShow(ui::LongRun::Work::continuation(
+            state_, workingRadicand_.value_or(std::string()), plan.precision));
         if (status == engine::RunResult::Status::Cancelled) restorePrecisionText(before);
         break;
       }

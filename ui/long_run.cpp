@@ -4,7 +4,6 @@
 #include <new>
 
 #include <QEventLoop>
-#include <QFutureWatcher>
 #include <QGuiApplication>
 #include <QLocale>
 #include <QPointer>
@@ -12,7 +11,6 @@
 #include <QProgressDialog>
 #include <QScopedValueRollback>
 #include <QTimer>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include "engine/radicand.h"
 #include "ui/input_hold.h"
@@ -40,6 +38,11 @@ engine::RunResult failedRun(const std::exception_ptr& error) {
   return result;
 }
 
+void LongRun::cancel() {
+  cancel_.store(true);
+  if (task_ != nullptr) task_->stop();
+}
+
 engine::RunResult LongRun::run(const Work& work, const ProgressCaptions& captions) {
   QScopedValueRollback busy(busy_, true);
   cancel_.store(false);
@@ -60,16 +63,10 @@ engine::RunResult LongRun::run(const Work& work, const ProgressCaptions& caption
   // Escape anywhere in the program stops the run, not only in its dialog.
   hold.onEscape([this] { cancel(); });
   QEventLoop loop;
-  QFutureWatcher<engine::RunResult> watcher;
-  QObject::connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
-  watcher.setFuture(QtConcurrent::run([&work, &control] {
-    // Nothing may escape the pool thread.
-    try {
-      return work(control);
-    } catch (const std::exception&) {
-      return failedRun(std::current_exception());
-    }
-  }));
+  RunTask task(work, control, {captions.workerMissing, captions.workerEnded});
+  QObject::connect(&task, &RunTask::finished, &loop, &QEventLoop::quit);
+  QScopedValueRollback current(task_, &task);
+  task.start();
 
   // The dialog shows its own bar, set directly: QProgressDialog::setValue on a
   // modal dialog would spin the event loop from inside our timer.
@@ -117,18 +114,18 @@ engine::RunResult LongRun::run(const Work& work, const ProgressCaptions& caption
   });
   delay.start(kDialogDelayMs);
 
-  if (!watcher.isFinished()) loop.exec();
+  if (!task.isFinished()) loop.exec();
   // Only a quitting application ends the loop early; the run then stops at
   // its next digit, and we wait for that rather than leave it running.
-  if (!watcher.isFinished()) {
+  if (!task.isFinished()) {
     cancel();
-    watcher.waitForFinished();
+    task.waitForFinished();
   }
   delay.stop();
   refresh.stop();
   delete dialog;
 
-  engine::RunResult result = watcher.result();
+  engine::RunResult result = task.result();
   // What the user typed while the run went on takes effect after a run that
   // did its work; after a cancel or an error it is dropped with the run.
   if (result.done()) hold.replay();

@@ -51,21 +51,29 @@ inline Messages englishMessages() {
   return {QStringLiteral("The radicand must be a non-negative decimal number.")};
 }
 
-// The progress dialog of a long run speaks the language of the window.
+// The progress dialog of a long run speaks the language of the window, and
+// so do the errors of a long run's worker program that the engine has no
+// text for.
 struct ProgressCaptions {
   QString digits;  // "%1" digits after the comma established of "%2"
   QString cancel;
   QLocale numbers;  // groups the digit counts as the language does
+  QString workerMissing;  // the worker program cannot be started
+  QString workerEnded;    // it ended without a result: a crash, a kill
 };
 
 inline ProgressCaptions russianProgress() {
   return {QStringLiteral("Знаков после запятой: %1 из %2"), QStringLiteral("Отмена"),
-          QLocale(QLocale::Russian)};
+          QLocale(QLocale::Russian),
+          QStringLiteral("Не удаётся запустить программу вычисления velmora-worker."),
+          QStringLiteral("Вычисление неожиданно прервалось.")};
 }
 
 inline ProgressCaptions englishProgress() {
   return {QStringLiteral("Digits after the comma: %1 of %2"), QStringLiteral("Cancel"),
-          QLocale(QLocale::English)};
+          QLocale(QLocale::English),
+          QStringLiteral("The calculation program velmora-worker cannot be started."),
+          QStringLiteral("The calculation ended unexpectedly.")};
 }
 
 // The entry of the entry box's context menu that opens the working of the last

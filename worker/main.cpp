@@ -1,0 +1,163 @@
+// velmora-worker: one long extraction or continuation of the window, in a
+// process of its own. The window ends it at once on Cancel, however long the
+// multiplication it is in, and its memory goes with it; should the run fail
+// in a way no caller survives (GMP aborts when an allocation fails), only
+// this process ends. The request and the reply are worker/protocol.h's.
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <new>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <utility>
+
+#include "engine/extraction.h"
+#include "engine/radicand.h"
+#include "engine/restored_state.h"
+#include "worker/protocol.h"
+
+namespace {
+
+namespace engine = velmora::engine;
+namespace worker = velmora::worker;
+namespace frame = velmora::worker::frame;
+
+constexpr int kExitLost = 1;       // the reply could not be written
+constexpr int kExitMalformed = 2;  // the request is not one
+
+// How often the run's progress is passed on: the window's dialog shows it
+// ten times a second.
+constexpr auto kProgressInterval = std::chrono::milliseconds(40);
+
+struct Request {
+  std::string radicand;
+  std::optional<std::string> root;
+  std::optional<std::int64_t> fractionDigits;
+  std::optional<std::int64_t> precision;
+};
+
+// The next frame of standard input; nothing at its end or when it is not a
+// frame. Payloads are read straight into the frame's string.
+std::optional<worker::Frame> readFrame(worker::FrameReader& reader) {
+  while (!reader.hasFrame()) {
+    const std::span<char> space = reader.space();
+    const std::size_t got = std::fread(space.data(), 1, space.size(), stdin);
+    if (got == 0 || !reader.advance(got)) return std::nullopt;
+  }
+  return reader.take();
+}
+
+// The request up to its "run" frame; nothing, with `why` set, when it is not
+// a whole request.
+std::optional<Request> readRequest(std::string& why) {
+  worker::FrameReader reader;
+  Request request;
+  bool radicand = false;
+  for (;;) {
+    std::optional<worker::Frame> f = readFrame(reader);
+    if (!f) {
+      why = "the request ends before its run frame";
+      return std::nullopt;
+    }
+    if (f->name == frame::kRun) break;
+    if (f->name == frame::kRadicand) {
+      request.radicand = std::move(f->payload);
+      radicand = true;
+    } else if (f->name == frame::kRoot) {
+      request.root = std::move(f->payload);
+    } else if (f->name == frame::kFractionDigits) {
+      request.fractionDigits = worker::readNumber(f->payload);
+      if (!request.fractionDigits) why = "fraction-digits is not a number";
+    } else if (f->name == frame::kPrecision) {
+      request.precision = worker::readNumber(f->payload);
+      if (!request.precision) why = "precision is not a number";
+    } else {
+      why = "unknown frame " + f->name;
+    }
+    if (!why.empty()) return std::nullopt;
+  }
+  if (!radicand || !request.precision) {
+    why = "the request lacks its radicand or precision";
+  } else if (request.root.has_value() != request.fractionDigits.has_value()) {
+    why = "a continuation needs both its root and fraction-digits";
+  } else if (!request.root && (*request.precision < std::numeric_limits<std::int32_t>::min() ||
+                               *request.precision > std::numeric_limits<std::int32_t>::max())) {
+    why = "the precision of an extraction is a 32-bit number";
+  }
+  if (!why.empty()) return std::nullopt;
+  return request;
+}
+
+bool writeAll(std::string_view bytes) {
+  return std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size();
+}
+
+bool writeFrame(std::string_view name, std::string_view payload) {
+  return writeAll(worker::frameHeader(name, payload.size())) && writeAll(payload) &&
+         std::fflush(stdout) == 0;
+}
+
+// Runs the request; a refusal or exhausted memory is a failed run, as the
+// engine reports its own.
+engine::RunResult run(Request& request, const engine::RunControl& control) {
+  try {
+    if (request.root) {
+      const engine::RootState state = engine::restoredState(
+          request.radicand, std::move(*request.root), *request.fractionDigits);
+      return engine::continueRoot(state, *request.precision, control);
+    }
+    return engine::extract(request.radicand, static_cast<std::int32_t>(*request.precision), control);
+  } catch (const std::bad_alloc&) {
+    return {engine::RunResult::Status::Failed, {}, std::string(engine::kOutOfMemoryError)};
+  } catch (const std::invalid_argument& refused) {
+    return {engine::RunResult::Status::Failed, {}, refused.what()};
+  }
+}
+
+}  // namespace
+
+int main() {
+  std::string why;
+  std::optional<Request> request = readRequest(why);
+  if (!request) {
+    std::fprintf(stderr, "velmora-worker: malformed request: %s\n", why.c_str());
+    return kExitMalformed;
+  }
+
+  // The end of standard input is the window gone: nobody waits for the
+  // result any more.
+  std::thread([] {
+    while (std::fgetc(stdin) != EOF) {
+    }
+    std::_Exit(kExitLost);
+  }).detach();
+
+  engine::RunControl control;
+  auto last = std::chrono::steady_clock::now() - kProgressInterval;
+  bool lost = false;
+  control.progress = [&](const engine::Progress& p) {
+    const auto now = std::chrono::steady_clock::now();
+    if (now - last < kProgressInterval || lost) return;
+    last = now;
+    lost = !writeFrame(frame::kProgress, worker::progressText(p));
+  };
+
+  const engine::RunResult result = run(*request, control);
+  bool written = !lost;
+  if (written && result.done()) {
+    written = writeFrame(frame::kFractionDigits, std::to_string(result.state.fractionDigits)) &&
+              writeFrame(frame::kRoot, result.state.rootDigits.text()) &&
+              writeFrame(frame::kDone, {});
+  } else if (written) {
+    // A run nobody can stop from here is never cancelled.
+    written = writeFrame(frame::kFailed, result.error);
+  }
+  // Without the exit handlers: the reader thread may still hold the input.
+  std::fflush(stdout);
+  std::_Exit(written ? 0 : kExitLost);
+}
