@@ -10,9 +10,12 @@
 
 namespace velmora::ui {
 
-// Measured with velmora_window_bench (BM_WorkerStart):
-// FIXME
-const std::int64_t kWorkerRootDigits = 100000;
+// Measured with velmora_window_bench --worker: FIXME
+
+std::int64_t& workerRootDigits() {
+  static std::int64_t threshold = kWorkerRootDigits;
+  return threshold;
+}
 
 RunWork RunWork::extraction(std::string radicand, std::int32_t precision) {
   RunWork work([radicand, precision](const engine::RunControl& control) {
@@ -21,7 +24,8 @@ RunWork RunWork::extraction(std::string radicand, std::int32_t precision) {
   // The root's digits, told from the scaled radicand without a digit computed.
   const engine::Normalised n = engine::normalise(radicand, precision);
   if (const auto* s = std::get_if<engine::ScaledRadicand>(&n);
-      s != nullptr && static_cast<std::int64_t>((s->size() + 2) / 3) >= kWorkerRootDigits) {
+      s != nullptr && static_cast<std::int64_t>((s->size() + 2) / 3) 
+          >= workerRootDigits()) {
     work.worker = WorkerRequest{std::move(radicand), precision, std::nullopt};
   }
   return work;
@@ -35,7 +39,8 @@ RunWork RunWork::continuation(engine::RootState state, std::string radicand,
   // The zero root goes on digit by digit, as the engine continues it.
   const std::string& root = state.rootDigits.text();
   if (precision > state.fractionDigits && root != "0" &&
-      static_cast<std::int64_t>(root.size()) + (precision - state.fractionDigits) >= kWorkerRootDigits) {
+      static_cast<std::int64_t>(root.size()) + (precision - state.fractionDigits) 
+          >= workerRootDigits()) {
     work.worker = WorkerRequest{std::move(radicand), precision, std::move(state)};
   }
   return work;

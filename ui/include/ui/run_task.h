@@ -22,7 +22,11 @@ namespace velmora::ui {
 // worker and passing its result would cost a share of the run that shows,
 // and the run ends within a fraction of a second anyway (the figures are in
 // ui/run_task.cpp).
-extern const std::int64_t kWorkerRootDigits;
+inline constexpr std::int64_t kWorkerRootDigits = 100000;
+
+// The threshold in force: kWorkerRootDigits, set otherwise by benchmarks that
+// time both ways at one size.
+std::int64_t& workerRootDigits();
 
 // What a run computes: the engine's function, called on a pool thread, and
 // for a long extraction or continuation the same as a request for the worker.
