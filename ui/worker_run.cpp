@@ -135,15 +135,23 @@ void WorkerRun::writeRequest() {
 }
 
 void WorkerRun::readReply() {
-  while (process_ != nullptr && !broken_) {
-    const std::span<char> space = reader_.space();
-    const qint64 got = process_->read(space.data(), qint64(space.size()));
-    if (got <= 0) return;
-    if (!reader_.advance(std::size_t(got))) {
-      broken_ = true;
-      return;
+  // Nothing may escape into the event loop: a reply too long for the
+  // window's memory ends the run, the worker with it.
+  try {
+    while (process_ != nullptr && !broken_) {
+      const std::span<char> space = reader_.space();
+      const qint64 got = process_->read(space.data(), qint64(space.size()));
+      if (got <= 0) return;
+      if (!reader_.advance(std::size_t(got))) {
+        broken_ = true;
+        return;
+      }
+      if (reader_.hasFrame()) take(reader_.take());
     }
-    if (reader_.hasFrame()) take(reader_.take());
+  } catch (const std::bad_alloc&) {
+    end({engine::RunResult::Status::Failed, {}, std::string(engine::kOutOfMemoryError)});
+  } catch (const std::length_error&) {
+    end({engine::RunResult::Status::Failed, {}, texts_.ended.toStdString()});
   }
 }
 
@@ -207,12 +215,16 @@ void WorkerRun::exited(int exitCode, QProcess::ExitStatus status) {
 }
 
 void WorkerRun::kill() {
+  engine::RunResult cancelled;
+  cancelled.status = engine::RunResult::Status::Cancelled;
+  end(std::move(cancelled));
+}
+
+void WorkerRun::end(engine::RunResult result) {
   if (finished_) return;
   if (process_ != nullptr) process_->kill();
   letGo();
-  engine::RunResult cancelled;
-  cancelled.status = engine::RunResult::Status::Cancelled;
-  finish(std::move(cancelled));
+  finish(std::move(result));
 }
 
 void WorkerRun::finish(engine::RunResult result) {

@@ -16,6 +16,11 @@
 #include <thread>
 #include <utility>
 
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
+
 #include "engine/extraction.h"
 #include "engine/radicand.h"
 #include "engine/restored_state.h"
@@ -122,6 +127,11 @@ engine::RunResult run(Request& request, const engine::RunControl& control) {
 }  // namespace
 
 int main() {
+#ifdef _WIN32
+  // Frames are bytes: no line ends rewritten.
+  _setmode(_fileno(stdin), _O_BINARY);
+  _setmode(_fileno(stdout), _O_BINARY);
+#endif
   std::string why;
   std::optional<Request> request = readRequest(why);
   if (!request) {

@@ -133,6 +133,9 @@ class WorkerRunTest : public QObject {
     QTest::newRow("crashed") << "kill -SEGV $$" << true << ended;
     QTest::newRow("ended without a reply") << "exit 0" << true << ended;
     QTest::newRow("a reply that is none") << "printf 'done 0\\nroot x\\n'" << true << ended;
+    // The window cannot hold it: the run fails, the window stays.
+    QTest::newRow("a reply beyond memory") << "printf 'root 99999999999999999\\n'\nexec sleep 10"
+                                           << true << "Out of memory.";
     QTest::newRow("missing, En") << QString() << true
                                  << "The calculation program velmora-worker cannot be started.";
     QTest::newRow("missing, Ru") << QString() << false

@@ -68,6 +68,8 @@ class WorkerRun : public QObject {
   void readErrors();
   void take(worker::Frame frame);
   void exited(int exitCode, QProcess::ExitStatus status);
+  // Kills the worker and ends the run with `result`.
+  void end(engine::RunResult result);
   void finish(engine::RunResult result);
   void fail(const QString& text);
   // The process left to end on its own: its object goes once it has.
