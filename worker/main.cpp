@@ -112,8 +112,10 @@ bool writeFrame(std::string_view name, std::string_view payload) {
 engine::RunResult run(Request& request, const engine::RunControl& control) {
   try {
     if (request.root) {
-      const engine::RootState state = engine::restoredState(
-          request.radicand, std::move(*request.root), *request.fractionDigits);
+      engine::RootState state = engine::restoredState(request.radicand, std::move(*request.root),
+                                                      *request.fractionDigits);
+      // A continuation never reads the display copy: its memory is the run's.
+      state.display = std::string();
       return engine::continueRoot(state, *request.precision, control);
     }
     return engine::extract(request.radicand, static_cast<std::int32_t>(*request.precision), control);

@@ -8,18 +8,21 @@
 // digits), then exactly <length> bytes of payload. Numbers in payloads are
 // decimal text.
 //
-// The request, window to worker, frames in this order:
+// The request, window to worker (the worker takes the frames before "run" in
+// any order; the window sends them in this one):
 //   radicand         the radicand text of the start press, as typed (UTF-8)
 //   root             continuation only: the root digits held
 //   fraction-digits  continuation only: the digits after the comma held
 //   precision        the digits after the comma asked for
 //   run              empty: the request is complete
 // The window keeps the worker's standard input open until it has the reply:
-// the input's end (the window gone) ends the worker where it stands.
+// the input's end (the window gone) ends the worker where it stands, with
+// status 1.
 //
 // The reply, worker to window:
-//   progress         "<digits> <precision> <work>", as engine::Progress
-//                    holds them (work in millionths), a few a second while the run goes on
+//   progress         "<digits> <precision> <work>" as engine::Progress holds
+//                    them, the work in millionths: at most 25 a second
+//                    while the run goes on
 // then either the state (the remainder is not sent: the window rebuilds the
 // state from the radicand text, engine::restoredState, and a continuation's
 // worker does the same)
@@ -29,8 +32,10 @@
 // or
 //   failed           the error text, as engine::RunResult::error holds it
 // and the worker exits with status 0. A malformed request ends it with
-// status 2 and a line on standard error. Any other end (a signal, a reply cut
-// short) is a run that did not finish.
+// status 2 and a line on standard error, a reply it cannot write with
+// status 1. Any other end (a signal, a reply cut short) is a run that did not
+// finish; GMP's "Cannot allocate memory" on standard error before an abort
+// tells exhausted memory.
 #pragma once
 
 #include <charconv>
