@@ -123,7 +123,7 @@ std::vector<const char*> negativeRadicandLast(const CLI::App& app, int argc, cha
     if (dash) {
       const auto read = velmora::engine::normalise(arg, 0);
       const auto* refused = std::get_if<velmora::engine::RefusedRadicand>(&read);
-      negativeNumber = refused == nullptr || refused->message != velmora::engine::kNotANumberError;
+      negativeNumber = refused == nullptr || refused->error != velmora::engine::Error::NotANumber;
     }
     (negativeNumber ? radicands : options).push_back(argv[i]);
   }
@@ -210,7 +210,7 @@ int cubeRoot(int argc, char** argv) {
       std::fputs("velmora-cli: interrupted\n", stderr);
       return kExitInterrupted;
     case velmora::engine::RunResult::Status::Failed:
-      return fail(result.error);
+      return fail(velmora::engine::errorText(result.error));
     case velmora::engine::RunResult::Status::Done:
       break;
   }
@@ -239,7 +239,7 @@ int main(int argc, char** argv) {
   } catch (const std::bad_alloc&) {
     // Wherever memory ran out, reading the input included: said as the
     // engine says it.
-    return fail(velmora::engine::kOutOfMemoryError);
+    return fail(velmora::engine::errorText(velmora::engine::Error::OutOfMemory));
   }
   if (!flushStandardOutput())
     return fail(std::string("write error: ") + std::strerror(outputError));

@@ -63,7 +63,7 @@ TEST_P(RunControl, ExtractionCountsDigitsAfterTheComma) {
     SCOPED_TRACE(radicand);
     std::vector<engine::Progress> reports;
     const engine::RunResult run = engine::extract(radicand, 3000, control(reports));
-    ASSERT_TRUE(run.done()) << run.error;
+    ASSERT_TRUE(run.done()) << engine::errorText(run.error);
     expectProgress(reports, 0, 3000);
     EXPECT_EQ(run.state, engine::extract(radicand, 3000).state);
   }
@@ -74,7 +74,7 @@ TEST_P(RunControl, ContinuationCountsFromTheDigitsHeld) {
   ASSERT_TRUE(start.done());
   std::vector<engine::Progress> reports;
   const engine::RunResult run = engine::continueRoot(start.state, 5000, control(reports));
-  ASSERT_TRUE(run.done()) << run.error;
+  ASSERT_TRUE(run.done()) << engine::errorText(run.error);
   expectProgress(reports, 1000, 5000);
   EXPECT_EQ(run.state, engine::extract("2", 5000).state);
 }
@@ -92,7 +92,7 @@ TEST_P(RunControl, CancelFromProgressStopsExtraction) {
     if (p.work > 0.3) cancel = true;
   };
   const engine::RunResult run = engine::extract("2", 200000, c);
-  EXPECT_EQ(run.status, Status::Cancelled) << run.error;
+  EXPECT_EQ(run.status, Status::Cancelled) << engine::errorText(run.error);
   EXPECT_EQ(run.state, engine::RootState{});
   EXPECT_TRUE(cancel);
   EXPECT_EQ(reportsAfterCancel, 0);
@@ -109,7 +109,7 @@ TEST_P(RunControl, CancelFromProgressStopsContinuation) {
     if (p.work > 0.3) cancel = true;
   };
   const engine::RunResult run = engine::continueRoot(start.state, 200000, c);
-  EXPECT_EQ(run.status, Status::Cancelled) << run.error;
+  EXPECT_EQ(run.status, Status::Cancelled) << engine::errorText(run.error);
   EXPECT_EQ(run.state, engine::RootState{});
 }
 
@@ -139,7 +139,7 @@ TEST(RunControlDigits, HugePrecisionStopsWhenAsked) {
     if (p.digits >= 50) cancel = true;
   };
   const engine::RunResult run = engine::extract("2", std::numeric_limits<std::int32_t>::max(), c);
-  EXPECT_EQ(run.status, Status::Cancelled) << run.error;
+  EXPECT_EQ(run.status, Status::Cancelled) << engine::errorText(run.error);
 }
 
 // Newton's iteration needs its memory at once, and GMP cannot survive a
@@ -157,7 +157,7 @@ TEST(RunControlNewtonDeathTest, RunBeyondTheAddressSpaceLimitIsRefused) {
     if (setrlimit(RLIMIT_AS, &lowered) != 0) std::_Exit(3);
     const engine::RunResult run = engine::extract("2", precision);
     if (run.done()) std::_Exit(0);
-    std::_Exit(run.error == "Out of memory." ? 1 : 2);
+    std::_Exit(run.error == engine::Error::OutOfMemory ? 1 : 2);
   };
   EXPECT_EXIT(underLimit(10'000'000), ::testing::ExitedWithCode(1), "");
   EXPECT_EXIT(underLimit(100'000), ::testing::ExitedWithCode(0), "");

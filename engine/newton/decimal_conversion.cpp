@@ -1,4 +1,4 @@
-#include "engine/decimal_conversion.h"
+#include "newton/decimal_conversion.h"
 
 #include <cassert>
 #include <cstring>
@@ -7,7 +7,7 @@
 #include <mutex>
 #include <thread>
 
-#include "engine/two_threads.h"
+#include "newton/two_threads.h"
 
 namespace velmora::engine {
 namespace {

@@ -1,4 +1,4 @@
-#include "engine/newton_root.h"
+#include "newton/newton_root.h"
 
 #include <algorithm>
 #include <cassert>
@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "engine/two_threads.h"
+#include "newton/two_threads.h"
 
 namespace velmora::engine {
 namespace {
@@ -400,7 +400,7 @@ struct ContinuationStep {
 
 }  // namespace
 
-ContinuedRoot newtonContinue(const mpz_class& root, const mpz_class& remainder, std::uint64_t k,
+ContinuedRoot continueCubeRoot(const mpz_class& root, const mpz_class& remainder, std::uint64_t k,
                              const NewtonReport& report) {
   assert(mpz_sgn(root.get_mpz_t()) > 0);
   mpz_class scale;  // T

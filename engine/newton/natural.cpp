@@ -4,9 +4,9 @@
 #include <ostream>
 #include <utility>
 
-#include "engine/decimal_conversion.h"
-#include "engine/memory_budget.h"
-#include "engine/natural_value.h"
+#include "newton/decimal_conversion.h"
+#include "newton/memory_budget.h"
+#include "newton/natural_value.h"
 
 namespace velmora::engine {
 namespace {

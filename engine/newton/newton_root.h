@@ -41,7 +41,7 @@ struct ContinuedRoot {
 
 // The root and remainder of n * 1000^k, given the root (>= 1) and remainder
 // of n.
-ContinuedRoot newtonContinue(const mpz_class& root, const mpz_class& remainder, std::uint64_t k,
+ContinuedRoot continueCubeRoot(const mpz_class& root, const mpz_class& remainder, std::uint64_t k,
                              const NewtonReport& report = {});
 
 // z := a * b; operands of more than about half a million bits are split and

@@ -1,4 +1,4 @@
-#include "engine/memory_budget.h"
+#include "newton/memory_budget.h"
 
 #include <sys/resource.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "engine/root_kernel.h"
+#include "digits/root_kernel.h"
 
 #include <algorithm>
 #include <cassert>
