@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <charconv>
 #include <csignal>
+#include <unistd.h>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -20,6 +21,7 @@
 
 #include "cli/progress_line.h"
 #include "engine/extraction.h"
+#include "engine/memory.h"
 #include "engine/radicand.h"
 #include "engine/working.h"
 #include "engine/working_text.h"
@@ -232,7 +234,17 @@ int cubeRoot(int argc, char** argv) {
 }
 }  // namespace
 
+// GMP could not have memory even past the run's reservation: it cannot go
+// on, so neither can the program, but it says why as it does for any other
+// exhausted memory.
+extern "C" void onOutOfMemory() {
+  static const char text[] = "velmora-cli: Out of memory.\n";
+  [[maybe_unused]] const auto written = ::write(2, text, sizeof text - 1);
+  ::_exit(kExitFailed);
+}
+
 int main(int argc, char** argv) {
+  velmora::engine::setOutOfMemoryHandler(onOutOfMemory);
   int exitCode = kExitFailed;
   try {
     exitCode = cubeRoot(argc, argv);

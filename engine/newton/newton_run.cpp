@@ -1,5 +1,6 @@
 #include "newton/newton_run.h"
 
+#include <algorithm>
 #include <string>
 
 #include "newton/decimal_conversion.h"
@@ -49,7 +50,7 @@ class Stages {
 // once a run has ended: a few numbers of twice and three times the root's
 // length, and GMP's room for their product.
 std::uint64_t remainderBytes(std::int64_t rootDigits) {
-  return 10 * static_cast<std::uint64_t>(rootDigits);
+  return (std::uint64_t{64} << 10) + 10 * static_cast<std::uint64_t>(rootDigits);
 }
 
 // The root of the scaled radicand `s`, which has `rootDigits` digits.
@@ -107,31 +108,25 @@ RootState continueLong(const RootState& state, std::int64_t precision, RunMeter&
                    NaturalAccess::deferred(std::move(continued.remainder), bytes), precision);
 }
 
-// From this many root digits on, a Newton run checks its memory first and
-// keeps what it frees (FreedMemoryKept); below, its numbers take less than
-// 2 MB, and reading the system's figures would cost more than the run.
-constexpr std::int64_t kLongRunRootDigits = 100000;
-
-// A Newton run of that length, inside the memory it needs: refused when the
-// process cannot have it, as GMP cannot recover from a failed allocation.
-template <class Body>
-RootState longRun(std::int64_t rootDigits, std::uint64_t typedDigits, Body&& body) {
-  if (rootDigits + static_cast<std::int64_t>(typedDigits) < kLongRunRootDigits) return body();
-  if (!memoryAvailable(newtonPeakBytes(rootDigits, typedDigits))) throw std::bad_alloc();
-  const FreedMemoryKept kept;
-  return body();
-}
-
 }  // namespace
 
+// Its numbers, GMP's room for their products, the text of the digits and the
+// conversions' pieces; the tests hold the runs to it (GmpUsage).
+std::uint64_t newtonPeakBytes(std::int64_t rootDigits, std::uint64_t typedDigits) {
+  const auto digits = static_cast<std::uint64_t>(std::max<std::int64_t>(rootDigits, 0));
+  return (std::uint64_t{64} << 10) + 16 * digits + 6 * typedDigits;
+}
+
 RootState newtonExtract(const ScaledRadicand& s, std::int64_t rootDigits, RunMeter& meter) {
-  return longRun(rootDigits, s.digits.size(), [&] { return extractLong(s, rootDigits, meter); });
+  const RunMemory memory(newtonPeakBytes(rootDigits, s.digits.size()));
+  return extractLong(s, rootDigits, meter);
 }
 
 RootState newtonContinue(const RootState& state, std::int64_t precision, RunMeter& meter) {
   const auto rootDigits = static_cast<std::int64_t>(state.rootDigits.text().size()) +
                           (precision - state.fractionDigits);
-  return longRun(rootDigits, 0, [&] { return continueLong(state, precision, meter); });
+  const RunMemory memory(newtonPeakBytes(rootDigits, 0));
+  return continueLong(state, precision, meter);
 }
 
 }  // namespace velmora::engine
