@@ -44,6 +44,15 @@ struct ContinuedRoot {
 ContinuedRoot continueCubeRoot(const mpz_class& root, const mpz_class& remainder, std::uint64_t k,
                              const NewtonReport& report = {});
 
+// The most units by which an estimate of the root was corrected in one
+// extraction since the last reset (0 for the short roots, at most 1 after the
+// final step of a fresh root, at most 2 after a continuation's tries).
+int mostSettleCorrections();
+void resetSettleCorrections();
+// How many times since the start the floor could not be told from the
+// estimate of the remainder, and the remainder was worked out exactly.
+long exactRemaindersWorkedOut();
+
 // z := a * b; operands of more than about half a million bits are split and
 // multiplied on two threads where the machine has them.
 void multiply(mpz_class& z, const mpz_class& a, const mpz_class& b);

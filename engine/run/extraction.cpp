@@ -2,6 +2,7 @@
 
 #include <new>
 #include <string>
+#include <thread>
 #include <variant>
 
 #include "digits/leading_group.h"
@@ -11,6 +12,7 @@
 #include "newton/newton_run.h"
 #include "run/new_state.h"
 #include "run/run_meter.h"
+#include "run/tuning.h"
 
 namespace velmora::engine {
 
@@ -22,6 +24,16 @@ namespace velmora::engine {
 // The digit method is ahead up to 30 digits after the comma (31 root digits),
 // the iteration from 40 (41 root digits); it takes over from 40 root digits.
 const std::int64_t kNewtonRootDigits = 40;
+
+Tuning defaultTuning() {
+  return Tuning{kNewtonRootDigits, std::size_t{1} << 21, std::size_t{1} << 17,
+                std::size_t{1} << 19, std::thread::hardware_concurrency() > 1};
+}
+
+Tuning& tuning() {
+  static Tuning values = defaultTuning();
+  return values;
+}
 
 namespace {
 
@@ -57,7 +69,7 @@ bool takesNewton(const RunControl& control, std::int64_t rootDigits) {
     case Method::Newton: return true;
     case Method::Automatic: break;
   }
-  return rootDigits >= kNewtonRootDigits;
+  return rootDigits >= tuning().newtonRootDigits;
 }
 
 // --- the digit method --------------------------------------------------------
