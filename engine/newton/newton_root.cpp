@@ -231,27 +231,27 @@ void settle(mpz_class& root, mpz_class& rem, int bound) {
 
 // The root and remainder of a number below 2^180. The double nearest the top
 // bits of n is within 2^-52 of them relative, and its cube root within 2^-51
-// of their root, so the estimate is within r 2^-50 < 2^10 of the root r
-// (< 2^60). Newton's step on integers, x := floor((2 x + floor(n / x^2)) / 3),
-// never goes below the floor of the root (the mean of x, x and n / x^2 is at
-// least their geometric mean, the root) and goes down from any x above it;
-// from 2^11 above the estimate it reaches the floor in at most three steps,
-// the error squaring at each.
+// of their root, so the estimate e is within r 2^-50 of the root r (< 2^60),
+// and x = e + e 2^-45 + 2 lies above it by at most r 2^-44 + 3. Newton's step
+// on integers, x := floor((2 x + floor(n / x^2)) / 3), never goes below the
+// floor of the root (the mean of x, x and n / x^2 is at least their
+// geometric mean, the root) and goes down from any x above it; from there it
+// reaches the floor in at most three steps, the error squaring at each.
 BinaryRoot shortCubeRoot(const mpz_class& n) {
   const long bits = bitLength(n);
   const long drop = std::max(0L, bits - 53);
   const mpz_class top = shiftedDown(n, drop);  // exact in a double
   const double estimate = std::cbrt(std::ldexp(mpz_get_d(top.get_mpz_t()), static_cast<int>(drop)));
   static_assert(sizeof(unsigned long) * 8 >= kShortRootBits + 2);
-  mpz_class root = static_cast<unsigned long>(estimate) + (1UL << 11);
+  mpz_class root = static_cast<unsigned long>(estimate + std::ldexp(estimate, -45)) + 2UL;
   mpz_class next, square;
   for (int steps = 0;; ++steps) {
-    assert(steps <= 4);
     square = root * root;
     mpz_fdiv_q(next.get_mpz_t(), n.get_mpz_t(), square.get_mpz_t());
     next += 2 * root;
     mpz_fdiv_q_ui(next.get_mpz_t(), next.get_mpz_t(), 3);
     if (next >= root) break;
+    assert(steps < 3);
     root.swap(next);
   }
   mpz_class rem = n - root * root * root;

@@ -59,6 +59,12 @@ TEST_F(NewtonBounds, ShortRootsAreExact) {
     ASSERT_EQ(got.root, r) << "n = " << n.get_str();
     ASSERT_EQ(got.remainder(), rem) << "n = " << n.get_str();
   }
+  // Every number up to 30,000, where the estimate's slack is largest.
+  for (unsigned long n = 1; n <= 30000; ++n) {
+    const engine::BinaryRoot got = engine::newtonCubeRoot(mpz_class(n));
+    const mpz_class& r = got.root;
+    ASSERT_TRUE(r * r * r <= n && (r + 1) * (r + 1) * (r + 1) > n) << "n = " << n;
+  }
   EXPECT_EQ(engine::mostSettleCorrections(), 0);
 }
 
