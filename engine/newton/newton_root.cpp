@@ -263,8 +263,9 @@ BinaryRoot shortCubeRoot(const mpz_class& n) {
 // r0 = n - (x0 2^s)^3 known exactly. Then
 //   n - d^3 = r0 - 3 delta x0^2 2^2s - 3 delta^2 x0 2^s - delta^3.
 struct FreshStep {
-  mpz_class r0, x0, x0Square, delta;
+  mpz_class r0, x0, x0Square, delta;  // r0 stands for r0 2^r0Shift
   long s = 0;
+  long r0Shift = 0;
 
   mpz_class remainder() const {
     mpz_class cross, deltaSquare, w, p;
@@ -277,7 +278,7 @@ struct FreshStep {
     w *= 3;
     w += deltaSquare;
     multiply(p, delta, w);
-    return r0 - p;
+    return shiftedUp(r0, r0Shift) - p;
   }
 
   // The same, within 2^(2 bits(d) - kMarginBits): the first term's product
@@ -289,7 +290,7 @@ struct FreshStep {
     const Approx deltaSquare = product(exactly(delta), exactly(delta), target - 4 - s - bitLength(x0));
     const Approx second = scaled(times(product(deltaSquare, exactly(x0), target - 2 - s), 3), s);
     const Approx third = product(deltaSquare, exactly(delta), target);
-    return difference(difference(difference(exactly(r0), first), second), third);
+    return difference(difference(difference(Approx{r0, r0Shift, Approx::kExact}, first), second), third);
   }
 };
 
@@ -320,12 +321,18 @@ void multiply(mpz_class& z, const mpz_class& a, const mpz_class& b) {
 }
 
 BinaryRoot newtonCubeRoot(const mpz_class& n, const NewtonReport& report) {
-  assert(mpz_sgn(n.get_mpz_t()) > 0);
-  // n = a 2^(3e) with a in [1/8, 1): the root is a^(1/3) 2^e, e bits long.
-  const long bits = bitLength(n);
+  return newtonCubeRoot(n, 0, report);
+}
+
+BinaryRoot newtonCubeRoot(const mpz_class& m, long shift, const NewtonReport& report) {
+  assert(mpz_sgn(m.get_mpz_t()) > 0 && shift >= 0);
+  // n = m 2^shift = a 2^(3e) with a in [1/8, 1): the root is a^(1/3) 2^e,
+  // e bits long. Only n's top bits are read, and n - d0^3 below.
+  const auto topOf = [&m, shift](mpz_class& z, long k) { shiftDown(z, m, k - shift); };  // floor(n / 2^k)
+  const long bits = bitLength(m) + shift;
   const long e = (bits + 2) / 3;
   if (e <= kShortRootBits) {
-    BinaryRoot r = shortCubeRoot(n);
+    BinaryRoot r = shortCubeRoot(shiftedUp(m, shift));
     if (report) report(e, 1.0);
     return r;
   }
@@ -346,7 +353,8 @@ BinaryRoot newtonCubeRoot(const mpz_class& n, const NewtonReport& report) {
   long h = precisions.front();
   mpz_class y;
   {
-    const mpz_class top = shiftedDown(n, bits - 64);
+    mpz_class top;
+    topOf(top, bits - 64);
     const double a = std::ldexp(mpz_get_d(top.get_mpz_t()), static_cast<int>(bits - 64 - 3 * e));
     mpz_set_d(y.get_mpz_t(), std::ldexp(1.0 / std::cbrt(a), static_cast<int>(h)));
   }
@@ -366,7 +374,7 @@ BinaryRoot newtonCubeRoot(const mpz_class& n, const NewtonReport& report) {
   mpz_class a, cube, t;
   for (std::size_t i = 1; i < precisions.size(); ++i) {
     const long p = precisions[i];
-    shiftDown(a, n, 3 * e - (p + kGuardBits));        // a 2^(p+g)
+    topOf(a, 3 * e - (p + kGuardBits));               // a 2^(p+g)
     mpz_mul(t.get_mpz_t(), y.get_mpz_t(), y.get_mpz_t());
     multiply(cube, t, y);                              // y^3 2^(3h)
     shiftDown(cube, cube, 3 * h - (p + kGuardBits));  // y^3 2^(p+g)
@@ -398,21 +406,24 @@ BinaryRoot newtonCubeRoot(const mpz_class& n, const NewtonReport& report) {
   mpz_class z;
   mpz_mul(z.get_mpz_t(), y.get_mpz_t(), y.get_mpz_t());
   shiftDown(z, z, h);          // y^2 2^h
-  shiftDown(a, n, 3 * e - h);  // a 2^h
+  topOf(a, 3 * e - h);  // a 2^h
   multiply(step.x0, a, z);
   shiftDown(step.x0, step.x0, h);  // x0 2^h
   mpz_mul(step.x0Square.get_mpz_t(), step.x0.get_mpz_t(), step.x0.get_mpz_t());
+  // n - d0^3 = 2^t (m 2^(shift-t) - x0^3 2^(3s-t)), exact: t = min(shift, 3s)
+  // low bits that both leave zero are not written out.
   multiply(step.r0, step.x0Square, step.x0);
-  step.r0 = n - shiftedUp(step.r0, 3 * step.s);  // n - d0^3, exact
+  step.r0Shift = std::min(shift, 3 * step.s);
+  step.r0 = shiftedUp(m, shift - step.r0Shift) - shiftedUp(step.r0, 3 * step.s - step.r0Shift);
   work.done(3 * cost(e), e - 8);
 
   // delta = r0 / (3 d0^2) ~ r0 y^2 2^(-2e) / 3, from the top bits of r0.
-  const long cut = std::max(0L, bitLength(step.r0) - (h + 2 * kGuardBits));
-  shiftDown(step.delta, step.r0, cut);
+  const long cut = std::max(0L, bitLength(step.r0) + step.r0Shift - (h + 2 * kGuardBits));
+  shiftDown(step.delta, step.r0, cut - step.r0Shift);
   multiply(step.delta, step.delta, z);
   shiftDown(step.delta, step.delta, h + 2 * e - cut);
   mpz_fdiv_q_ui(step.delta.get_mpz_t(), step.delta.get_mpz_t(), 3);
-  assert(bitLength(step.r0) <= 3 * e - h + 8);
+  assert(mpz_sgn(step.r0.get_mpz_t()) == 0 || bitLength(step.r0) + step.r0Shift <= 3 * e - h + 8);
   assert(bitLength(step.delta) <= e - h + 6);
 
   BinaryRoot r;

@@ -30,6 +30,9 @@ using NewtonReport = std::function<void(std::int64_t rootBits, double work)>;
 
 // The root and remainder of n >= 1.
 BinaryRoot newtonCubeRoot(const mpz_class& n, const NewtonReport& report = {});
+// The same for n = m 2^shift, m >= 1, shift >= 0, without writing n out: the
+// iteration reads only its top bits, and the zeros n ends in cost nothing.
+BinaryRoot newtonCubeRoot(const mpz_class& m, long shift, const NewtonReport& report = {});
 
 // A root continued by k digits: root * 10^k + low, with 0 <= low < 10^k,
 // as the root held gives the new root's leading digits.

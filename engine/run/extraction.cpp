@@ -26,8 +26,8 @@ namespace velmora::engine {
 const std::int64_t kNewtonRootDigits = 40;
 
 Tuning defaultTuning() {
-  return Tuning{kNewtonRootDigits, std::size_t{1} << 21, std::size_t{1} << 17,
-                std::size_t{1} << 19, std::thread::hardware_concurrency() > 1};
+  return Tuning{kNewtonRootDigits,   std::size_t{1} << 21, std::size_t{1} << 17,
+                1024,                std::size_t{1} << 19, std::thread::hardware_concurrency() > 1};
 }
 
 Tuning& tuning() {

@@ -18,6 +18,9 @@ struct Tuning {
   // on two threads.
   std::size_t conversionLeafDigits;
   std::size_t conversionParallelDigits;
+  // The fraction's digits: pieces of at most this many digits are written
+  // directly, 19 digits a word.
+  std::size_t fractionLeafDigits;
   // Products whose shorter operand has at least this many bits are split over
   // two threads.
   std::size_t multiplyParallelBits;

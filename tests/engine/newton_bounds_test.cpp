@@ -123,3 +123,24 @@ TEST_F(NewtonBounds, RemainderAbove3dSquaredIsStillTheFloor) {
 }
 
 }  // namespace
+
+namespace {
+
+// A radicand given as m 2^shift: the root and the remainder of the number it
+// stands for, against GMP, with shifts far beyond m's own length (the zeros
+// a binary scaling adds) and short of it.
+TEST_F(NewtonBounds, RadicandsScaledByPowersOfTwo) {
+  for (int i = 0; i < 3000; ++i) {
+    const mpz_class m(random_->binaryTexture(random_->chance(50) ? 100 : 3000));
+    if (m == 0) continue;
+    const long shift = static_cast<long>(random_->below(random_->chance(50) ? 200 : 12000));
+    const mpz_class n = m << shift;
+    mpz_class root, rem;
+    mpz_rootrem(root.get_mpz_t(), rem.get_mpz_t(), n.get_mpz_t(), 3);
+    const engine::BinaryRoot got = engine::newtonCubeRoot(m, shift);
+    ASSERT_EQ(got.root, root) << m.get_str() << " * 2^" << shift;
+    ASSERT_EQ(got.remainder(), rem) << m.get_str() << " * 2^" << shift;
+  }
+}
+
+}  // namespace

@@ -24,6 +24,7 @@ engine::Tuning lowered() {
   t.newtonRootDigits = 1;
   t.conversionLeafDigits = 5;
   t.conversionParallelDigits = 12;
+  t.fractionLeafDigits = 3;
   t.multiplyParallelBits = 64;
   t.twoThreads = true;
   return t;
