@@ -252,6 +252,9 @@ int main(int argc, char** argv) {
     // Wherever memory ran out, reading the input included: said as the
     // engine says it.
     return fail(velmora::engine::errorText(velmora::engine::Error::OutOfMemory));
+  } catch (const velmora::engine::ResultCheckFailed& failed) {
+    // The remainder of --state, worked out as it is printed, failed its check.
+    return fail(failed.what());
   }
   if (!flushStandardOutput())
     return fail(std::string("write error: ") + std::strerror(outputError));

@@ -65,8 +65,10 @@ mpz_class shiftedDown(const mpz_class& v, long k) {
 // What the pieces of one conversion share.
 class Pieces {
  public:
-  Pieces(std::size_t digits, const std::atomic<bool>* stop, const ConversionReport& report)
-      : total_(digits),
+  Pieces(std::size_t digits, const std::atomic<bool>* stop, const ConversionReport& report,
+         const CheckPrimes* check)
+      : check(check),
+        total_(digits),
         leaf_(std::max<std::size_t>(1, tuning().fractionLeafDigits)),
         parallel_(tuning().conversionParallelDigits),
         stop_(stop),
@@ -90,6 +92,23 @@ class Pieces {
     return p;
   }
 
+  const CheckPrimes* const check;
+
+  // 10^n1 and 2^-F under the first prime, for the splits' checks.
+  struct SplitResidues {
+    std::uint64_t tenToN1 = 0, inverseTwoToF = 0;
+  };
+  SplitResidues residue(std::size_t n1, long F) {
+    const std::lock_guard lock(powersLock_);
+    auto [at, made] = residues_.try_emplace({n1, F});
+    if (made) {
+      const Modulus& p = check->moduli[0];
+      at->second.tenToN1 = p.powerOfTen(n1);
+      at->second.inverseTwoToF = p.pow(p.inverse(2), static_cast<std::uint64_t>(F));
+    }
+    return at->second;
+  }
+
   void pieceDone(std::size_t digits) {
     const std::size_t done = done_.fetch_add(digits) + digits;
     if (report_ && std::this_thread::get_id() == owner_)
@@ -105,23 +124,53 @@ class Pieces {
   std::atomic<std::size_t> done_{0};
   std::mutex powersLock_;
   std::map<std::size_t, std::shared_ptr<const mpz_class>> powers_;
+  std::map<std::pair<std::size_t, long>, SplitResidues> residues_;
 };
+
+using Residues = std::array<std::uint64_t, CheckPrimes::kCount>;
+
+// r := r 10^k + word, for each prime.
+void append(const CheckPrimes* check, Residues& r, int k, mp_limb_t word) {
+  if (check == nullptr) return;
+  for (std::size_t i = 0; i < r.size(); ++i) {
+    const Modulus& p = check->moduli[i];
+    r[i] = k == 19 ? p.shiftWord(r[i], word)
+                   : p.add(p.mul(r[i], p.powerOfTen(static_cast<std::uint64_t>(k))), word % p.prime());
+  }
+}
 
 // A short piece, exactly: the fraction times 10^19 over and over, each time
 // the word carried out of it being the next 19 digits.
-std::uint64_t writeLeaf(char* out, std::size_t n, const mpz_class& v, long F, Pieces& pieces) {
+FractionDigits writeLeaf(char* out, std::size_t n, const mpz_class& v, long F, bool last, Pieces& pieces) {
   const auto words = static_cast<std::size_t>(F / 64);
   std::vector<mp_limb_t> fraction(words, 0);
   mpz_export(fraction.data(), nullptr, -1, sizeof(mp_limb_t), 0, 0, v.get_mpz_t());
   const auto times = [&](mp_limb_t m) { return mpn_mul_1(fraction.data(), fraction.data(), static_cast<mp_size_t>(words), m); };
+  FractionDigits d;
   std::size_t at = 0;
-  for (; at + 19 <= n; at += 19) writeWord(out + at, 19, times(kTenTo19));
+  for (; at + 19 <= n; at += 19) {
+    const mp_limb_t word = times(kTenTo19);
+    writeWord(out + at, 19, word);
+    append(pieces.check, d.residues, 19, word);
+  }
   if (at < n) {
     const int rest = static_cast<int>(n - at);
-    writeWord(out + at, rest, times(powerOfTen(rest)));
+    const mp_limb_t word = times(powerOfTen(rest));
+    writeWord(out + at, rest, word);
+    append(pieces.check, d.residues, rest, word);
+  }
+  d.leftover = fraction[words - 1];
+  // The last piece is no split's first half, which its split's product
+  // checks: it is checked against its value worked out apart.
+  if (last && pieces.check != nullptr) {
+    mpz_class power, value;
+    mpz_ui_pow_ui(power.get_mpz_t(), 10, n);
+    value = v * power;
+    mpz_fdiv_q_2exp(value.get_mpz_t(), value.get_mpz_t(), static_cast<mp_bitcnt_t>(F));
+    if (pieces.check->moduli[0].of(value) != d.residues[0]) checkFailed("the last piece of the fraction's digits");
   }
   pieces.pieceDone(n);
-  return fraction[words - 1];
+  return d;
 }
 
 // floor(v 10^n / 2^F) to out[0..n), 0 <= v < 2^F, F a multiple of 64; returns
@@ -141,9 +190,13 @@ std::uint64_t writeLeaf(char* out, std::size_t n, const mpz_class& v, long F, Pi
 //   not 0.)
 // - the second piece's leftover lies within 2^-57 below one only once in
 //   2^57 cases: its digits are then made again from the uncut g.
-std::uint64_t writeNode(char* out, std::size_t n, const mpz_class& v, long F, bool top, Pieces& pieces) {
+//
+// Checked, the split's product stands behind its first half: those digits
+// must be H = (v 10^n1 - g) / 2^F modulo each prime.
+FractionDigits writeNode(char* out, std::size_t n, const mpz_class& v, long F, bool top, bool last,
+                         Pieces& pieces) {
   pieces.checkStop();
-  if (pieces.leaf(n)) return writeLeaf(out, n, v, F, pieces);
+  if (pieces.leaf(n)) return writeLeaf(out, n, v, F, last, pieces);
   const std::size_t n2 = n / 2;
   const std::size_t n1 = n - n2;
   const long F1 = std::min(F, fractionBitsFor(n1));
@@ -155,17 +208,40 @@ std::uint64_t writeNode(char* out, std::size_t n, const mpz_class& v, long F, bo
     multiply(product, v, *pieces.power(n1));
     mpz_tdiv_r_2exp(g.get_mpz_t(), product.get_mpz_t(), static_cast<mp_bitcnt_t>(F));
   }
+  strike(Fault::ConversionProduct, g, static_cast<unsigned long>(F / 2));
+  // The split's check takes the first prime: one pass over v and one over g.
+  std::uint64_t high = 0;
+  if (pieces.check != nullptr) {
+    const Modulus& p = pieces.check->moduli[0];
+    const std::uint64_t product = p.mul(p.of(v), pieces.residue(n1, F).tenToN1);
+    high = p.mul(p.sub(product, p.of(g)), pieces.residue(n1, F).inverseTwoToF);
+  }
   const bool gTiny = topWord(g, F) == 0;
   const mpz_class second = shiftedDown(g, F - F2);
   const mpz_class first = F1 < F ? shiftedDown(v, F - F1) : v;
 
-  std::uint64_t left = 0, right = 0;
+  FractionDigits left, right;
   runBoth(
-      top && pieces.parallel(n), [&] { left = writeNode(out, n1, first, F1, false, pieces); },
-      [&] { right = writeNode(out + n1, n2, second, F2, false, pieces); });
-  if (F1 < F && gTiny && left >= kHalf) increment(out, n1);
-  if (F2 < F && right >= kNearOne) right = writeNode(out + n1, n2, g, F, false, pieces);
-  return right;
+      top && pieces.parallel(n), [&] { left = writeNode(out, n1, first, F1, false, false, pieces); },
+      [&] { right = writeNode(out + n1, n2, second, F2, false, last, pieces); });
+  if (F1 < F && gTiny && left.leftover >= kHalf) {
+    increment(out, n1);
+    if (pieces.check != nullptr)
+      for (std::size_t k = 0; k < left.residues.size(); ++k)
+        left.residues[k] = pieces.check->moduli[k].add(left.residues[k], 1);
+  }
+  if (F2 < F && right.leftover >= kNearOne) right = writeNode(out + n1, n2, g, F, false, last, pieces);
+
+  FractionDigits d;
+  d.leftover = right.leftover;
+  if (pieces.check != nullptr) {
+    if (left.residues[0] != high) checkFailed("a split of the fraction's digits");
+    for (std::size_t k = 0; k < d.residues.size(); ++k) {
+      const Modulus& p = pieces.check->moduli[k];
+      d.residues[k] = p.add(p.mul(left.residues[k], p.powerOfTen(n2)), right.residues[k]);
+    }
+  }
+  return d;
 }
 
 }  // namespace
@@ -177,21 +253,21 @@ long fractionBitsFor(std::size_t n) {
   return (bits + kGuardBits + 63) / 64 * 64;
 }
 
-std::uint64_t writeFractionDigits(char* out, std::size_t n, const mpz_class& f, long F,
-                                  const std::atomic<bool>* stop, const ConversionReport& report) {
+FractionDigits writeFractionDigits(char* out, std::size_t n, const mpz_class& f, long F,
+                                   const std::atomic<bool>* stop, const ConversionReport& report,
+                                   const CheckPrimes* check) {
   assert(mpz_sgn(f.get_mpz_t()) >= 0 && static_cast<long>(mpz_sizeinbase(f.get_mpz_t(), 2)) <= F);
-  Pieces pieces(n, stop, report);
+  Pieces pieces(n, stop, report, check);
   // Whole words: f / 2^F = (f 2^pad) / 2^(F + pad).
   const long pad = (64 - F % 64) % 64;
-  if (n == 0) {
-    mpz_class padded;
-    mpz_mul_2exp(padded.get_mpz_t(), f.get_mpz_t(), static_cast<mp_bitcnt_t>(pad));
-    return topWord(padded, F + pad);
-  }
-  if (pad == 0) return writeNode(out, n, f, F, true, pieces);
   mpz_class padded;
   mpz_mul_2exp(padded.get_mpz_t(), f.get_mpz_t(), static_cast<mp_bitcnt_t>(pad));
-  return writeNode(out, n, padded, F + pad, true, pieces);
+  if (n == 0) {
+    FractionDigits d;
+    d.leftover = topWord(padded, F + pad);
+    return d;
+  }
+  return writeNode(out, n, padded, F + pad, true, true, pieces);
 }
 
 }  // namespace velmora::engine

@@ -11,22 +11,33 @@
 
 #include <gmpxx.h>
 
+#include <array>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 
+#include "newton/check.h"
 #include "newton/decimal_conversion.h"
 
 namespace velmora::engine {
 
+struct FractionDigits {
+  // The fraction left over, frac(f 10^n / 2^F), as a 64-bit fixed-point
+  // number that lies below it by less than 2^-56: the caller tells from it
+  // whether an error in f could change the last digit.
+  std::uint64_t leftover = 0;
+  // The digits' value modulo each of the check's primes, when checked.
+  std::array<std::uint64_t, CheckPrimes::kCount> residues{};
+};
+
 // Writes floor(f 10^n / 2^F), 0 <= f < 2^F, as exactly n digits with zeros in
-// front to out[0..n). Returns the fraction left over, frac(f 10^n / 2^F),
-// as a 64-bit fixed-point number that lies below it by less than 2^-56: the
-// caller tells from it whether an error in f could change the last digit.
-// Throws RunCancelled when `stop` reads true between pieces.
-std::uint64_t writeFractionDigits(char* out, std::size_t n, const mpz_class& f, long F,
-                                  const std::atomic<bool>* stop = nullptr,
-                                  const ConversionReport& report = {});
+// front to out[0..n). Throws RunCancelled when `stop` reads true between
+// pieces. With `check`, every split's product is checked against the digits
+// it gave (ResultCheckFailed when one is not).
+FractionDigits writeFractionDigits(char* out, std::size_t n, const mpz_class& f, long F,
+                                   const std::atomic<bool>* stop = nullptr,
+                                   const ConversionReport& report = {},
+                                   const CheckPrimes* check = nullptr);
 
 // The bits a fraction needs for its first n digits to be told from it, and
 // the guard bits on top that keep the digits of a cut fraction exact but in

@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "newton/check.h"
 #include "newton/two_threads.h"
 
 namespace velmora::engine {
@@ -256,7 +257,7 @@ BinaryRoot shortCubeRoot(const mpz_class& n) {
   }
   mpz_class rem = n - root * root * root;
   settle(root, rem, 0);
-  return BinaryRoot{std::move(root), [rem] { return rem; }};
+  return BinaryRoot{std::move(root), [rem] { return rem; }};  // exact, nothing to check
 }
 
 // What the final step of a fresh root leaves: d = x0 2^s + delta, with
@@ -294,6 +295,38 @@ struct FreshStep {
   }
 };
 
+// n = m 2^shift = W^3 + (n - W^3), modulo each prime, with W = x0 2^s + delta
+// and the remainder taken as the step leaves it, r0 - delta w: the identity
+// holds exactly when r0 = n - (x0 2^s)^3 and W were made right from x0 and
+// delta, the products of the final step. Its bounds are the verdict's.
+void verifyFreshRoot(const CheckPrimes& check, const mpz_class& m, long shift, const FreshStep& step,
+                     const mpz_class& root) {
+  for (const Modulus& p : check.moduli) {
+    const std::uint64_t n = p.mul(p.of(m), p.powerOfTwo(static_cast<std::uint64_t>(shift)));
+    const std::uint64_t twoS = p.powerOfTwo(static_cast<std::uint64_t>(step.s));
+    const std::uint64_t d0 = p.mul(p.of(step.x0), twoS);
+    const std::uint64_t delta = p.of(step.delta);
+    const std::uint64_t r0 = p.mul(p.of(step.r0), p.powerOfTwo(static_cast<std::uint64_t>(step.r0Shift)));
+    // w = 3 d0^2 + 3 d0 delta + delta^2
+    const std::uint64_t w =
+        p.add(p.mul(3, p.add(p.mul(d0, d0), p.mul(d0, delta))), p.mul(delta, delta));
+    const std::uint64_t rest = p.sub(r0, p.mul(delta, w));
+    const std::uint64_t d = p.of(root);
+    if (p.add(p.mul(p.mul(d, d), d), rest) != n) checkFailed("root and remainder of the final step");
+  }
+}
+
+// n = m 2^shift = root^3 + rem modulo each prime, for a remainder worked out
+// in full.
+void verifyRemainder(const CheckPrimes& check, const mpz_class& m, long shift, const mpz_class& root,
+                     const mpz_class& rem) {
+  for (const Modulus& p : check.moduli) {
+    const std::uint64_t n = p.mul(p.of(m), p.powerOfTwo(static_cast<std::uint64_t>(shift)));
+    const std::uint64_t d = p.of(root);
+    if (p.add(p.mul(p.mul(d, d), d), p.of(rem)) != n) checkFailed("root and remainder");
+  }
+}
+
 }  // namespace
 
 void multiply(mpz_class& z, const mpz_class& a, const mpz_class& b) {
@@ -320,11 +353,12 @@ void multiply(mpz_class& z, const mpz_class& a, const mpz_class& b) {
   z += lowProduct;
 }
 
-BinaryRoot newtonCubeRoot(const mpz_class& n, const NewtonReport& report) {
-  return newtonCubeRoot(n, 0, report);
+BinaryRoot newtonCubeRoot(const mpz_class& n, const NewtonReport& report, const CheckPrimes* check) {
+  return newtonCubeRoot(n, 0, report, check);
 }
 
-BinaryRoot newtonCubeRoot(const mpz_class& m, long shift, const NewtonReport& report) {
+BinaryRoot newtonCubeRoot(const mpz_class& m, long shift, const NewtonReport& report,
+                          const CheckPrimes* check) {
   assert(mpz_sgn(m.get_mpz_t()) > 0 && shift >= 0);
   // n = m 2^shift = a 2^(3e) with a in [1/8, 1): the root is a^(1/3) 2^e,
   // e bits long. Only n's top bits are read, and n - d0^3 below.
@@ -429,6 +463,8 @@ BinaryRoot newtonCubeRoot(const mpz_class& m, long shift, const NewtonReport& re
   BinaryRoot r;
   r.root = shiftedUp(step.x0, step.s) + step.delta;
   if (judge(step.estimate(e), exactly(r.root)) == Verdict::Floor) {
+    strike(Fault::RootBits, r.root, static_cast<unsigned long>(e / 2));
+    if (check != nullptr) verifyFreshRoot(*check, m, shift, step, r.root);
     auto held = std::make_shared<const FreshStep>(std::move(step));
     r.remainder = [held] { return held->remainder(); };
   } else {
@@ -436,6 +472,8 @@ BinaryRoot newtonCubeRoot(const mpz_class& m, long shift, const NewtonReport& re
     exactRemainders.fetch_add(1, std::memory_order_relaxed);
     mpz_class rem = step.remainder();
     settle(r.root, rem, 1);
+    strike(Fault::RootBits, r.root, static_cast<unsigned long>(e / 2));
+    if (check != nullptr) verifyRemainder(*check, m, shift, r.root, rem);
     r.remainder = [rem = std::move(rem)] { return rem; };
   }
   work.done(2 * cost(e), e);

@@ -18,6 +18,8 @@
 
 namespace velmora::engine {
 
+struct CheckPrimes;
+
 struct BinaryRoot {
   mpz_class root;  // floor(cbrt(n))
   // n - root^3, exact, worked out when called.
@@ -29,10 +31,14 @@ struct BinaryRoot {
 using NewtonReport = std::function<void(std::int64_t rootBits, double work)>;
 
 // The root and remainder of n >= 1.
-BinaryRoot newtonCubeRoot(const mpz_class& n, const NewtonReport& report = {});
+// With `check`, the root and its remainder are checked against n modulo its
+// primes (ResultCheckFailed when they do not agree).
+BinaryRoot newtonCubeRoot(const mpz_class& n, const NewtonReport& report = {},
+                          const CheckPrimes* check = nullptr);
 // The same for n = m 2^shift, m >= 1, shift >= 0, without writing n out: the
 // iteration reads only its top bits, and the zeros n ends in cost nothing.
-BinaryRoot newtonCubeRoot(const mpz_class& m, long shift, const NewtonReport& report = {});
+BinaryRoot newtonCubeRoot(const mpz_class& m, long shift, const NewtonReport& report = {},
+                          const CheckPrimes* check = nullptr);
 
 // A root continued by k digits: root * 10^k + low, with 0 <= low < 10^k,
 // as the root held gives the new root's leading digits.

@@ -1,9 +1,11 @@
 #include "newton/newton_run.h"
 
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <string>
 
+#include "newton/check.h"
 #include "newton/decimal_conversion.h"
 #include "newton/fraction_digits.h"
 #include "newton/memory_budget.h"
@@ -75,12 +77,17 @@ RootState extractExact(const ScaledRadicand& s, std::int64_t rootDigits, RunMete
     multiply(n, n, scale);
   }
   stages.afterInput();
-  BinaryRoot root = newtonCubeRoot(n, stages.iteration());
+  const CheckPrimes check = CheckPrimes::draw();
+  BinaryRoot root = newtonCubeRoot(n, stages.iteration(), &check);
   n = 0;
   // Exactly rootDigits digits, the first not zero.
   std::string digits(static_cast<std::size_t>(rootDigits), '0');
   writeDecimal(digits.data(), digits.size(), root.root, meter.stop(),
                stages.output(s.fractionDigits));
+  strike(Fault::RootDigit, &digits[digits.size() / 2]);
+  const auto shown = check.ofDigits(digits.data(), digits.size());
+  for (std::size_t i = 0; i < shown.size(); ++i)
+    if (shown[i] != check.moduli[i].of(root.root)) checkFailed("the root's digits");
   stages.done(s.fractionDigits);
   return makeState(NaturalAccess::fromBinary(std::move(root.root), std::move(digits)),
                    NaturalAccess::deferred(std::move(root.remainder), remainderBytes(rootDigits)),
@@ -112,16 +119,30 @@ RootState extractLong(const ScaledRadicand& s, std::int64_t rootDigits, RunMeter
   auto m = std::make_shared<const mpz_class>(fromDecimal(s.digits, meter.stop()));
   const long F = z > 0 ? fractionBitsFor(z) : 0;
   stages.afterInput();
-  BinaryRoot w = newtonCubeRoot(*m, 3 * F, stages.iteration());
+  const CheckPrimes check = CheckPrimes::draw();
+  BinaryRoot w = newtonCubeRoot(*m, 3 * F, stages.iteration(), &check);
   mpz_class integer, fraction;
   mpz_fdiv_q_2exp(integer.get_mpz_t(), w.root.get_mpz_t(), static_cast<mp_bitcnt_t>(F));
   mpz_fdiv_r_2exp(fraction.get_mpz_t(), w.root.get_mpz_t(), static_cast<mp_bitcnt_t>(F));
 
   std::string digits(static_cast<std::size_t>(rootDigits), '0');
   writeDecimal(digits.data(), integerDigits, integer, meter.stop());
-  const std::uint64_t leftover = writeFractionDigits(digits.data() + integerDigits, z, fraction, F,
-                                                     meter.stop(), stages.output(s.fractionDigits));
-  if (z > 0 && leftover >= kUnsureLeftover) return extractExact(s, rootDigits, meter);
+  const FractionDigits tail = writeFractionDigits(digits.data() + integerDigits, z, fraction, F, meter.stop(),
+                                                  stages.output(s.fractionDigits), &check);
+  if (z > 0 && tail.leftover >= kUnsureLeftover) return extractExact(s, rootDigits, meter);
+  // The digits as they stand against the root they come from: W = I 2^F + f
+  // (the root itself is checked against M), then I's digits followed by
+  // those the fraction's splits vouched for.
+  strike(Fault::RootDigit, &digits[digits.size() / 2]);
+  const auto shown = check.ofDigits(digits.data(), digits.size());
+  for (std::size_t i = 0; i < check.moduli.size(); ++i) {
+    const Modulus& p = check.moduli[i];
+    const std::uint64_t wholeI = p.of(integer);
+    if (p.add(p.mul(wholeI, p.powerOfTwo(static_cast<std::uint64_t>(F))), p.of(fraction)) != p.of(w.root))
+      checkFailed("the root's whole and fraction parts");
+    if (shown[i] != p.add(p.mul(wholeI, p.powerOfTen(z)), tail.residues[i]))
+      checkFailed("the root's digits");
+  }
   stages.done(s.fractionDigits);
 
   // The root and the remainder in binary, worked out when read:
@@ -146,7 +167,18 @@ RootState extractLong(const ScaledRadicand& s, std::int64_t rootDigits, RunMeter
         power = 0;
         mpz_mul(cube.get_mpz_t(), root.get_mpz_t(), root.get_mpz_t());
         multiply(cube, cube, root);
-        return mpz_class(n - cube);
+        mpz_class rem = n - cube;
+        n = 0;
+        cube = 0;
+        strike(Fault::Remainder, rem, mpz_sizeinbase(rem.get_mpz_t(), 2) / 2);
+        const CheckPrimes check = CheckPrimes::draw();
+        std::array<std::uint64_t, CheckPrimes::kCount> radicand{};
+        for (std::size_t i = 0; i < radicand.size(); ++i) {
+          const Modulus& p = check.moduli[i];
+          radicand[i] = p.mul(p.of(*m), p.powerOfTen(3 * z));
+        }
+        verifyRootAndRemainder(check, radicand, root, rem, d.text().data(), d.text().size());
+        return rem;
       },
       bytes);
   return makeState(std::move(rootDigitsValue), std::move(remainder), s.fractionDigits);
@@ -171,10 +203,31 @@ RootState continueLong(const RootState& state, std::int64_t precision, RunMeter&
   std::string digits(held.size() + k, '0');
   digits.replace(0, held.size(), held);
   writeDecimal(digits.data() + held.size(), k, continued.low, meter.stop(), stages.output(precision));
+  strike(Fault::RootDigit, &digits[held.size() + k / 2]);
+  const CheckPrimes check = CheckPrimes::draw();
+  const auto shown = check.ofDigits(digits.data() + held.size(), k);
+  for (std::size_t i = 0; i < shown.size(); ++i)
+    if (shown[i] != check.moduli[i].of(continued.low)) checkFailed("the new digits");
+  // The radicand continued, n 1000^k with n = root^3 + remainder, against the
+  // new root and its remainder, once that is worked out.
+  std::array<std::uint64_t, CheckPrimes::kCount> radicand{};
+  for (std::size_t i = 0; i < radicand.size(); ++i) {
+    const Modulus& p = check.moduli[i];
+    const std::uint64_t d = p.of(root);
+    radicand[i] = p.mul(p.add(p.mul(p.mul(d, d), d), p.of(remainder)), p.powerOfTen(3 * k));
+  }
   stages.done(precision);
   const std::uint64_t bytes = remainderBytes(rootDigits);
-  return makeState(NaturalAccess::deferred(std::move(continued.root), bytes, std::move(digits)),
-                   NaturalAccess::deferred(std::move(continued.remainder), bytes), precision);
+  Natural newRoot = NaturalAccess::deferred(std::move(continued.root), bytes, std::move(digits));
+  Natural newRemainder = NaturalAccess::deferred(
+      [check, radicand, d = newRoot, make = std::move(continued.remainder)] {
+        mpz_class rem = make();
+        strike(Fault::Remainder, rem, mpz_sizeinbase(rem.get_mpz_t(), 2) / 2);
+        verifyRootAndRemainder(check, radicand, NaturalAccess::binary(d), rem, d.text().data(), d.text().size());
+        return rem;
+      },
+      bytes);
+  return makeState(std::move(newRoot), std::move(newRemainder), precision);
 }
 
 }  // namespace

@@ -60,6 +60,8 @@ RunResult run(Body&& body) {
     return result;
   } catch (const std::bad_alloc&) {
     return failed(Error::OutOfMemory);
+  } catch (const ResultCheckFailed&) {
+    return failed(Error::CheckFailed);
   }
 }
 

@@ -64,7 +64,7 @@ class FractionDigits : public ::testing::TestWithParam<std::size_t> {
 
   void check(const mpz_class& f, long F, std::size_t n, const std::string& what) {
     std::string got(n, '#');
-    const std::uint64_t leftover = engine::writeFractionDigits(got.data(), n, f, F);
+    const std::uint64_t leftover = engine::writeFractionDigits(got.data(), n, f, F).leftover;
     const Exact want = exact(f, F, n);
     ASSERT_EQ(got, want.digits) << what;
     ASSERT_LE(leftover, want.leftover) << what;
