@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <charconv>
 #include <csignal>
+#include <unistd.h>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -20,6 +21,7 @@
 
 #include "cli/progress_line.h"
 #include "engine/extraction.h"
+#include "engine/memory.h"
 #include "engine/radicand.h"
 #include "engine/working.h"
 #include "engine/working_text.h"
@@ -123,7 +125,7 @@ std::vector<const char*> negativeRadicandLast(const CLI::App& app, int argc, cha
     if (dash) {
       const auto read = velmora::engine::normalise(arg, 0);
       const auto* refused = std::get_if<velmora::engine::RefusedRadicand>(&read);
-      negativeNumber = refused == nullptr || refused->message != velmora::engine::kNotANumberError;
+      negativeNumber = refused == nullptr || refused->error != velmora::engine::Error::NotANumber;
     }
     (negativeNumber ? radicands : options).push_back(argv[i]);
   }
@@ -210,7 +212,7 @@ int cubeRoot(int argc, char** argv) {
       std::fputs("velmora-cli: interrupted\n", stderr);
       return kExitInterrupted;
     case velmora::engine::RunResult::Status::Failed:
-      return fail(result.error);
+      return fail(velmora::engine::errorText(result.error));
     case velmora::engine::RunResult::Status::Done:
       break;
   }
@@ -232,14 +234,27 @@ int cubeRoot(int argc, char** argv) {
 }
 }  // namespace
 
+// GMP could not have memory even past the run's reservation: it cannot go
+// on, so neither can the program, but it says why as it does for any other
+// exhausted memory.
+extern "C" void onOutOfMemory() {
+  static const char text[] = "velmora-cli: Out of memory.\n";
+  [[maybe_unused]] const auto written = ::write(2, text, sizeof text - 1);
+  ::_exit(kExitFailed);
+}
+
 int main(int argc, char** argv) {
+  velmora::engine::setOutOfMemoryHandler(onOutOfMemory);
   int exitCode = kExitFailed;
   try {
     exitCode = cubeRoot(argc, argv);
   } catch (const std::bad_alloc&) {
     // Wherever memory ran out, reading the input included: said as the
     // engine says it.
-    return fail(velmora::engine::kOutOfMemoryError);
+    return fail(velmora::engine::errorText(velmora::engine::Error::OutOfMemory));
+  } catch (const velmora::engine::ResultCheckFailed& failed) {
+    // The remainder of --state, worked out as it is printed, failed its check.
+    return fail(failed.what());
   }
   if (!flushStandardOutput())
     return fail(std::string("write error: ") + std::strerror(outputError));

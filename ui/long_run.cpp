@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <new>
+#include <stdexcept>
 
 #include <QEventLoop>
 #include <QGuiApplication>
@@ -31,9 +32,11 @@ engine::RunResult failedRun(const std::exception_ptr& error) {
   try {
     std::rethrow_exception(error);
   } catch (const std::bad_alloc&) {
-    result.error = engine::kOutOfMemoryError;
-  } catch (const std::exception& other) {
-    result.error = other.what();
+    result.error = engine::Error::OutOfMemory;
+  } catch (const std::length_error&) {
+    result.error = engine::Error::OutOfMemory;  // a text longer than memory can hold
+  } catch (const std::exception&) {
+    result.error = engine::Error::Unexpected;
   }
   return result;
 }
@@ -63,7 +66,7 @@ engine::RunResult LongRun::run(const Work& work, const ProgressCaptions& caption
   // Escape anywhere in the program stops the run, not only in its dialog.
   hold.onEscape([this] { cancel(); });
   QEventLoop loop;
-  RunTask task(work, control, {captions.workerMissing, captions.workerEnded});
+  RunTask task(work, control);
   QObject::connect(&task, &RunTask::finished, &loop, &QEventLoop::quit);
   QScopedValueRollback current(task_, &task);
   task.start();

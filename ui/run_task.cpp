@@ -26,7 +26,7 @@ std::int64_t& workerRootDigits() {
   return threshold;
 }
 
-RunWork RunWork::extraction(std::string radicand, std::int32_t precision) {
+RunWork RunWork::extraction(std::string radicand, std::int64_t precision) {
   RunWork work([radicand, precision](const engine::RunControl& control) {
     return engine::extract(radicand, precision, control);
   });
@@ -55,10 +55,10 @@ RunWork RunWork::continuation(engine::RootState state, std::string radicand,
   return work;
 }
 
-RunTask::RunTask(const RunWork& work, const engine::RunControl& control, WorkerTexts texts)
+RunTask::RunTask(const RunWork& work, const engine::RunControl& control)
     : work_(work), control_(control) {
   if (work_.worker) {
-    worker_ = std::make_unique<WorkerRun>(*work_.worker, control_, std::move(texts));
+    worker_ = std::make_unique<WorkerRun>(*work_.worker, control_);
     connect(worker_.get(), &WorkerRun::finished, this, &RunTask::finished);
   } else {
     connect(&watcher_, &QFutureWatcherBase::finished, this, &RunTask::finished);

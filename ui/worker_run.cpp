@@ -57,8 +57,19 @@ std::optional<long long> oomKills() {
   return std::nullopt;
 }
 
-// GMP's message before it aborts on a failed allocation.
-constexpr std::string_view kGmpOutOfMemory = "Cannot allocate memory";
+// The last words of a process that found no memory: the engine's, when GMP
+// cannot have any even outside the run's plan, and GMP's own before it aborts.
+bool saysOutOfMemory(const std::string& errors) {
+  return errors.find(engine::errorText(engine::Error::OutOfMemory)) != std::string::npos ||
+         errors.find("Cannot allocate memory") != std::string::npos;
+}
+
+engine::RunResult failedWith(engine::Error error) {
+  engine::RunResult result;
+  result.status = engine::RunResult::Status::Failed;
+  result.error = error;
+  return result;
+}
 
 }  // namespace
 
@@ -74,15 +85,17 @@ QString workerProgram() {
   return {};
 }
 
-WorkerRun::WorkerRun(WorkerRequest request, const engine::RunControl& control, WorkerTexts texts)
-    : request_(std::move(request)), control_(control), texts_(std::move(texts)),
-      process_(new QProcess) {
+WorkerRun::WorkerRun(WorkerRequest request, const engine::RunControl& control)
+    : request_(std::move(request)), control_(control), process_(new QProcess) {
   connect(process_, &QProcess::bytesWritten, this, &WorkerRun::writeRequest);
   connect(process_, &QProcess::readyReadStandardOutput, this, &WorkerRun::readReply);
   connect(process_, &QProcess::readyReadStandardError, this, &WorkerRun::readErrors);
   connect(process_, &QProcess::finished, this, &WorkerRun::exited);
   connect(process_, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
-    if (error == QProcess::FailedToStart) fail(texts_.missing);
+    if (error != QProcess::FailedToStart) return;
+    qWarning("velmora: the worker program %s cannot be started: %s",
+             qPrintable(process_->program()), qPrintable(process_->errorString()));
+    fail(engine::Error::Unexpected);
   });
 }
 
@@ -94,7 +107,11 @@ WorkerRun::~WorkerRun() {
 void WorkerRun::start() {
   const QString program = workerProgram();
   if (program.isEmpty()) {
-    fail(texts_.missing);
+    qWarning("velmora: no worker program: %s names none, and there is none in %s or %s",
+             worker::kProgramVariable.data(), qPrintable(QCoreApplication::applicationDirPath()),
+             qPrintable(QCoreApplication::applicationDirPath() +
+                        QStringLiteral("/" VELMORA_LIBEXEC_FROM_BIN "/velmora")));
+    fail(engine::Error::Unexpected);
     return;
   }
   // The request's frames, the payloads read where they lie.
@@ -149,9 +166,9 @@ void WorkerRun::readReply() {
       if (reader_.hasFrame()) take(reader_.take());
     }
   } catch (const std::bad_alloc&) {
-    end({engine::RunResult::Status::Failed, {}, std::string(engine::kOutOfMemoryError)});
+    end(failedWith(engine::Error::OutOfMemory));
   } catch (const std::length_error&) {
-    end({engine::RunResult::Status::Failed, {}, texts_.ended.toStdString()});
+    end(failedWith(engine::Error::OutOfMemory));
   }
 }
 
@@ -174,7 +191,8 @@ void WorkerRun::take(worker::Frame f) {
   } else if (f.name == frame::kDone) {
     done_ = true;
   } else if (f.name == frame::kFailed) {
-    failure_ = std::move(f.payload);
+    failure_ = worker::errorNamed(f.payload);
+    broken_ = !failure_;
   } else {
     broken_ = true;
   }
@@ -187,7 +205,7 @@ void WorkerRun::exited(int exitCode, QProcess::ExitStatus status) {
   const bool replied = status == QProcess::NormalExit && exitCode == 0 && !broken_ &&
                        reader_.atBoundary();
   if (replied && failure_) {
-    finish({engine::RunResult::Status::Failed, {}, std::move(*failure_)});
+    finish(failedWith(*failure_));
     return;
   }
   if (replied && done_ && rootDigits_ && fractionDigits_) {
@@ -198,20 +216,16 @@ void WorkerRun::exited(int exitCode, QProcess::ExitStatus status) {
       result.state = engine::restoredState(request_.radicand, std::move(*rootDigits_), *fractionDigits_);
       finish(std::move(result));
     } catch (const std::bad_alloc&) {
-      finish({engine::RunResult::Status::Failed, {}, std::string(engine::kOutOfMemoryError)});
+      fail(engine::Error::OutOfMemory);
     } catch (const std::invalid_argument&) {
-      fail(texts_.ended);
+      fail(engine::Error::Unexpected);
     }
     return;
   }
   const std::optional<long long> oomKillsAfter = oomKills();
-  const bool outOfMemory = errors_.find(kGmpOutOfMemory) != std::string::npos ||
+  const bool outOfMemory = saysOutOfMemory(errors_) ||
                            (oomKillsBefore_ && oomKillsAfter && *oomKillsAfter > *oomKillsBefore_);
-  if (outOfMemory) {
-    finish({engine::RunResult::Status::Failed, {}, std::string(engine::kOutOfMemoryError)});
-  } else {
-    fail(texts_.ended);
-  }
+  fail(outOfMemory ? engine::Error::OutOfMemory : engine::Error::Unexpected);
 }
 
 void WorkerRun::kill() {
@@ -234,9 +248,7 @@ void WorkerRun::finish(engine::RunResult result) {
   emit finished();
 }
 
-void WorkerRun::fail(const QString& text) {
-  finish({engine::RunResult::Status::Failed, {}, text.toStdString()});
-}
+void WorkerRun::fail(engine::Error error) { finish(failedWith(error)); }
 
 // A killed worker takes a moment to give its memory back to the system; the
 // window does not wait for that, and the process's object goes when it is

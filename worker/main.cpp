@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <limits>
+#include <mutex>
 #include <new>
 #include <optional>
 #include <stdexcept>
@@ -21,8 +21,9 @@
 #include <io.h>
 #endif
 
+#include "engine/errors.h"
 #include "engine/extraction.h"
-#include "engine/radicand.h"
+#include "engine/memory.h"
 #include "engine/restored_state.h"
 #include "worker/protocol.h"
 
@@ -90,9 +91,6 @@ std::optional<Request> readRequest(std::string& why) {
     why = "the request lacks its radicand or precision";
   } else if (request.root.has_value() != request.fractionDigits.has_value()) {
     why = "a continuation needs both its root and fraction-digits";
-  } else if (!request.root && (*request.precision < std::numeric_limits<std::int32_t>::min() ||
-                               *request.precision > std::numeric_limits<std::int32_t>::max())) {
-    why = "the precision of an extraction is a 32-bit number";
   }
   if (!why.empty()) return std::nullopt;
   return request;
@@ -102,14 +100,28 @@ bool writeAll(std::string_view bytes) {
   return std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size();
 }
 
+// Frames are written whole, one at a time: the engine's memory handler may
+// write its own from another thread of the run.
+std::mutex writing;
+
 bool writeFrame(std::string_view name, std::string_view payload) {
+  const std::lock_guard lock(writing);
   return writeAll(worker::frameHeader(name, payload.size())) && writeAll(payload) &&
          std::fflush(stdout) == 0;
+}
+
+// GMP found no memory even outside the run's plan, and cannot go on: the
+// run's reply is that, and the process ends here.
+[[noreturn]] void outOfMemory() {
+  const bool written = writeFrame(frame::kFailed, worker::errorName(engine::Error::OutOfMemory));
+  std::_Exit(written ? 0 : kExitLost);
 }
 
 // Runs the request; a refusal or exhausted memory is a failed run, as the
 // engine reports its own.
 engine::RunResult run(Request& request, const engine::RunControl& control) {
+  engine::RunResult failed;
+  failed.status = engine::RunResult::Status::Failed;
   try {
     if (request.root) {
       engine::RootState state = engine::restoredState(request.radicand, std::move(*request.root),
@@ -118,12 +130,15 @@ engine::RunResult run(Request& request, const engine::RunControl& control) {
       state.display = std::string();
       return engine::continueRoot(state, *request.precision, control);
     }
-    return engine::extract(request.radicand, static_cast<std::int32_t>(*request.precision), control);
+    return engine::extract(request.radicand, *request.precision, control);
   } catch (const std::bad_alloc&) {
-    return {engine::RunResult::Status::Failed, {}, std::string(engine::kOutOfMemoryError)};
+    failed.error = engine::Error::OutOfMemory;
   } catch (const std::invalid_argument& refused) {
-    return {engine::RunResult::Status::Failed, {}, refused.what()};
+    // A state that no run leaves: the window's fault, never the user's.
+    std::fprintf(stderr, "velmora-worker: no state to continue: %s\n", refused.what());
+    failed.error = engine::Error::Unexpected;
   }
+  return failed;
 }
 
 }  // namespace
@@ -149,6 +164,7 @@ int main() {
     std::_Exit(kExitLost);
   }).detach();
 
+  engine::setOutOfMemoryHandler(outOfMemory);
   engine::RunControl control;
   auto last = std::chrono::steady_clock::now() - kProgressInterval;
   bool lost = false;
@@ -167,7 +183,7 @@ int main() {
               writeFrame(frame::kDone, {});
   } else if (written) {
     // A run nobody can stop from here is never cancelled.
-    written = writeFrame(frame::kFailed, result.error);
+    written = writeFrame(frame::kFailed, worker::errorName(result.error));
   }
   // Without the exit handlers: the reader thread may still hold the input.
   std::fflush(stdout);

@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "engine/errors.h"
 #include "engine/extraction.h"
 #include "engine/restored_state.h"
 #include "support/random_digits.h"
@@ -77,6 +78,24 @@ TEST(RestoredState, ContinuedStateAndContinuationFromIt) {
     const engine::RunResult again = engine::continueRoot(rebuilt(radicand, first.state), 20 + further);
     ASSERT_TRUE(again.done());
     EXPECT_EQ(again.state, continued.state);
+  }
+}
+
+// Root digits that are not the floor of the cube root leave a remainder out
+// of its bounds (negative, or above 3D^2 + 3D): its read fails the check and
+// gives no digits.
+TEST(RestoredState, RootDigitsNotTheFloorFailTheRemaindersCheck) {
+  const engine::RunResult fresh = engine::extract("2", 3000);
+  ASSERT_TRUE(fresh.done());
+  std::string above = fresh.state.rootDigits.text(), below = above;
+  ++above.back();  // ...8 -> ...9: no carry for the cube root of 2 at 3000 digits
+  --below.back();
+  ASSERT_NE(above.back(), '0');
+  for (const std::string& root : {above, below, std::string("13"), std::string("11")}) {
+    SCOPED_TRACE(root.size() > 20 ? root.substr(root.size() - 20) : root);
+    const engine::RootState state =
+        engine::restoredState("2", root, static_cast<std::int64_t>(root.size()) - 1);
+    EXPECT_THROW(state.remainder.text(), engine::ResultCheckFailed);
   }
 }
 

@@ -120,7 +120,7 @@ class WorkerRunTest : public QObject {
     QTest::addColumn<QString>("script");  // the worker; null: none at all
     QTest::addColumn<bool>("english");
     QTest::addColumn<QString>("message");
-    const QString ended = QStringLiteral("The calculation ended unexpectedly.");
+    const QString ended = QStringLiteral("The run ended unexpectedly.");
     const QString real = QStringLiteral("exec '%1'").arg(realWorker_);
     QTest::newRow("killed from outside") << QStringLiteral("echo $$ > '%1'\n%2").arg(path("pid"), real)
                                          << true << ended;
@@ -136,10 +136,12 @@ class WorkerRunTest : public QObject {
     // The window cannot hold it: the run fails, the window stays.
     QTest::newRow("a reply beyond memory") << "printf 'root 99999999999999999\\n'\nexec sleep 10"
                                            << true << "Out of memory.";
-    QTest::newRow("missing, En") << QString() << true
-                                 << "The calculation program velmora-worker cannot be started.";
-    QTest::newRow("missing, Ru") << QString() << false
-                                 << QStringLiteral("Не удаётся запустить программу вычисления velmora-worker.");
+    // What the engine says when GMP finds no memory after all.
+    QTest::newRow("GMP out of memory in the engine")
+        << "echo 'Out of memory.' >&2\nexit 1" << true << "Out of memory.";
+    QTest::newRow("missing") << QString() << true << ended;
+    QTest::newRow("crashed, Ru") << "kill -SEGV $$" << false
+                                 << QStringLiteral("Вычисление неожиданно прервалось.");
   }
 
   void everyOtherEndIsAnErrorBox() {

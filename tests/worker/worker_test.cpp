@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "engine/extraction.h"
-#include "engine/radicand.h"
+#include "engine/errors.h"
 #include "engine/restored_state.h"
 #include "worker/protocol.h"
 
@@ -162,7 +162,7 @@ engine::RootState stateOf(const Reply& reply, std::string_view radicand, std::in
   return engine::restoredState(radicand, root, *fractionDigits);
 }
 
-// The failure text of a whole reply that is a failure.
+// The error named by a whole reply that is a failure.
 std::string failureOf(const Reply& reply) {
   EXPECT_TRUE(reply.whole);
   EXPECT_EQ(reply.exitStatus, 0);
@@ -212,24 +212,42 @@ TEST(Worker, ContinuationRepliesTheEnginesState) {
 }
 
 TEST(Worker, RefusedRunIsAFailedReply) {
-  EXPECT_EQ(failureOf(ask(extraction("-8", 10))), engine::kNegativeRadicandError);
-  EXPECT_EQ(failureOf(ask(extraction("8a", 10))), engine::kNotANumberError);
-  // A continuation's state that no extraction leaves.
+  EXPECT_EQ(failureOf(ask(extraction("-8", 10))), "negative-radicand");
+  EXPECT_EQ(failureOf(ask(extraction("8a", 10))), "not-a-number");
+  // Continuations from states that no extraction leaves: digits that are no
+  // digits, and root digits that are not the floor of the cube root, which
+  // the remainder's check finds when the continuation reads it.
   engine::RootState wrong;
   wrong.rootDigits = "12x";
   wrong.fractionDigits = 1;
-  EXPECT_EQ(failureOf(ask(continuation("2", wrong, 5))), "root digits expected");
+  EXPECT_EQ(failureOf(ask(continuation("2", wrong, 5))), "unexpected");
+  for (const char* root : {"13", "12599210499", "12599210497"}) {
+    SCOPED_TRACE(root);
+    wrong.rootDigits = root;
+    wrong.fractionDigits = static_cast<std::int64_t>(std::string(root).size()) - 1;
+    EXPECT_EQ(failureOf(ask(continuation("2", wrong, 200000))), "check-failed");
+  }
+}
+
+// Every error has a name of its own, read back as itself.
+TEST(Worker, ErrorNamesReadBack) {
+  for (const engine::Error error :
+       {engine::Error::NegativeRadicand, engine::Error::NotANumber, engine::Error::OutOfMemory,
+        engine::Error::CheckFailed, engine::Error::Unexpected}) {
+    EXPECT_EQ(worker::errorNamed(worker::errorName(error)), error) << worker::errorName(error);
+  }
+  EXPECT_FALSE(worker::errorNamed("none"));
+  EXPECT_FALSE(worker::errorNamed("Out of memory."));
 }
 
 // A run that cannot have its memory says so, in a reply, whatever the path:
 // refused by the engine's plan or met by an allocation that fails.
 TEST(Worker, ExhaustedMemoryIsAFailedReply) {
   constexpr rlim_t kLimit = rlim_t{256} << 20;
-  EXPECT_EQ(failureOf(ask(extraction("2", 100000000), kLimit)), engine::kOutOfMemoryError);
+  EXPECT_EQ(failureOf(ask(extraction("2", 100000000), kLimit)), "out-of-memory");
   const engine::RunResult first = engine::extract("2", 150000);
   ASSERT_TRUE(first.done());
-  EXPECT_EQ(failureOf(ask(continuation("2", first.state, 30000000), kLimit)),
-            engine::kOutOfMemoryError);
+  EXPECT_EQ(failureOf(ask(continuation("2", first.state, 30000000), kLimit)), "out-of-memory");
 }
 
 TEST(Worker, MalformedRequestEndsWithStatus2) {
@@ -243,7 +261,6 @@ TEST(Worker, MalformedRequestEndsWithStatus2) {
            precision + run,                                          // no radicand
            radicand + precision + frameOf("rot", "1") + run,         // an unknown frame
            radicand + frameOf(frame::kPrecision, "1O") + run,        // not a number
-           radicand + frameOf(frame::kPrecision, "3000000000") + run,  // beyond 32 bits
            radicand + precision + frameOf(frame::kRoot, "1") + run,  // half a continuation
            radicand + "precision 2 \n10" + run,                      // a header not one
            radicand + frameOf(frame::kPrecision, "10").substr(0, 13),  // cut short

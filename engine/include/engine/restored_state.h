@@ -19,7 +19,9 @@ namespace velmora::engine {
 // Throws std::invalid_argument when the radicand text is refused, D is not a
 // string of digits, or fractionDigits is below the radicand's own fraction
 // triples (no state has those). D is taken as the floor of the cube root of
-// X, which only a reader of the remainder could tell otherwise.
+// X until the remainder is read: the remainder is then checked as a run's
+// own is, and root digits that are not the floor end that read with
+// ResultCheckFailed.
 RootState restoredState(std::string_view radicandText, std::string rootDigits,
                         std::int64_t fractionDigits);
 

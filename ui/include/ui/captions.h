@@ -36,44 +36,41 @@ inline Captions englishCaptions() {
           QStringLiteral("clear"), QStringLiteral("velmora (tessaline)")};
 }
 
-// The window's own message, in the language of the window: the refusal of a
-// text that is no radicand. The errors the window shares with its platform
-// ("Invalid floating point operation.", "Out of memory.") keep their texts.
+// The window's own messages, in the language of the window: the refusal of a
+// text that is no radicand, and a run that ended without a result or a reason
+// (its worker crashed, was killed or could not be started). The errors the
+// window shares with its platform ("Invalid floating point operation.", "Out
+// of memory.") keep their texts.
 struct Messages {
   QString notANumber;
+  QString unexpected;
 };
 
 inline Messages russianMessages() {
-  return {QStringLiteral("Подкоренное выражение должно быть неотрицательным десятичным числом.")};
+  return {QStringLiteral("Подкоренное выражение должно быть неотрицательным десятичным числом."),
+          QStringLiteral("Вычисление неожиданно прервалось.")};
 }
 
 inline Messages englishMessages() {
-  return {QStringLiteral("The radicand must be a non-negative decimal number.")};
+  return {QStringLiteral("The radicand must be a non-negative decimal number."),
+          QStringLiteral("The run ended unexpectedly.")};
 }
 
-// The progress dialog of a long run speaks the language of the window, and
-// so do the errors of a long run's worker program that the engine has no
-// text for.
+// The progress dialog of a long run speaks the language of the window.
 struct ProgressCaptions {
   QString digits;  // "%1" digits after the comma established of "%2"
   QString cancel;
   QLocale numbers;  // groups the digit counts as the language does
-  QString workerMissing;  // the worker program cannot be started
-  QString workerEnded;    // it ended without a result: a crash, a kill
 };
 
 inline ProgressCaptions russianProgress() {
   return {QStringLiteral("Знаков после запятой: %1 из %2"), QStringLiteral("Отмена"),
-          QLocale(QLocale::Russian),
-          QStringLiteral("Не удаётся запустить программу вычисления velmora-worker."),
-          QStringLiteral("Вычисление неожиданно прервалось.")};
+          QLocale(QLocale::Russian)};
 }
 
 inline ProgressCaptions englishProgress() {
   return {QStringLiteral("Digits after the comma: %1 of %2"), QStringLiteral("Cancel"),
-          QLocale(QLocale::English),
-          QStringLiteral("The calculation program velmora-worker cannot be started."),
-          QStringLiteral("The calculation ended unexpectedly.")};
+          QLocale(QLocale::English)};
 }
 
 // The entry of the entry box's context menu that opens the working of the last

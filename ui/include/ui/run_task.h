@@ -41,7 +41,7 @@ struct RunWork {
   RunWork(F f) : inProcess(std::move(f)) {}  // NOLINT(google-explicit-constructor)
 
   // The start press: engine::extract(radicand, precision).
-  static RunWork extraction(std::string radicand, std::int32_t precision);
+  static RunWork extraction(std::string radicand, std::int64_t precision);
   // A precision change: engine::continueRoot(state, precision); `radicand`
   // is the text of the start press that left the state.
   static RunWork continuation(engine::RootState state, std::string radicand,
@@ -54,7 +54,7 @@ class RunTask : public QObject {
   Q_OBJECT
  public:
   // Both are read until the task is destroyed.
-  RunTask(const RunWork& work, const engine::RunControl& control, WorkerTexts texts);
+  RunTask(const RunWork& work, const engine::RunControl& control);
   ~RunTask() override;
 
   void start();

@@ -30,25 +30,21 @@ struct WorkerRequest {
 // The worker program: the file that $VELMORA_WORKER names when it is set;
 // else velmora-worker beside the program (the build tree), else in the
 // program's libexec folder as installed (../libexec/velmora from bin/ under
-// the usual prefix). Empty when there is none: a long run then fails with the
-// text that says so, as there is no run that Cancel can end at once without
-// it.
+// the usual prefix). Empty when there is none: a long run then fails as a
+// worker that cannot start does (Error::Unexpected, with a warning that says
+// where the window looked), rather than run where Cancel cannot end it at
+// once.
 QString workerProgram();
-
-// The texts of a worker's end that is no reply of the engine's, in the
-// window's language. Exhausted memory keeps the engine's "Out of memory.".
-struct WorkerTexts {
-  QString missing;  // the worker program cannot be started
-  QString ended;    // it ended without a reply: a crash, a signal, a broken reply
-};
 
 // One run of the worker. Progress reaches control.progress on the GUI thread
 // as the worker reports it; `finished` is emitted once, when the reply is in,
-// the worker is gone or it was killed.
+// the worker is gone or it was killed. A worker that ends without a reply is
+// a failed run: Error::OutOfMemory when its last words say so or the kernel's
+// OOM killer ended it, else Error::Unexpected.
 class WorkerRun : public QObject {
   Q_OBJECT
  public:
-  WorkerRun(WorkerRequest request, const engine::RunControl& control, WorkerTexts texts);
+  WorkerRun(WorkerRequest request, const engine::RunControl& control);
   ~WorkerRun() override;
 
   // Starts the worker and sends the request; failing to start ends the run.
@@ -71,13 +67,12 @@ class WorkerRun : public QObject {
   // Kills the worker and ends the run with `result`.
   void end(engine::RunResult result);
   void finish(engine::RunResult result);
-  void fail(const QString& text);
+  void fail(engine::Error error);
   // The process left to end on its own: its object goes once it has.
   void letGo();
 
   WorkerRequest request_;
   const engine::RunControl& control_;
-  WorkerTexts texts_;
   QProcess* process_;
   // The request as pieces written in turn, so that a gigabyte of root digits
   // goes out in pieces from the state's own text and is never copied whole.
@@ -87,7 +82,7 @@ class WorkerRun : public QObject {
   worker::FrameReader reader_;
   std::optional<std::int64_t> fractionDigits_;
   std::optional<std::string> rootDigits_;
-  std::optional<std::string> failure_;
+  std::optional<engine::Error> failure_;
   bool done_ = false;
   bool broken_ = false;
   std::string errors_;  // the end of the worker's standard error

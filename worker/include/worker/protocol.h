@@ -30,12 +30,13 @@
 //   root             the root digits
 //   done             empty
 // or
-//   failed           the error text, as engine::RunResult::error holds it
+//   failed           the error's name (errorName below)
 // and the worker exits with status 0. A malformed request ends it with
 // status 2 and a line on standard error, a reply it cannot write with
 // status 1. Any other end (a signal, a reply cut short) is a run that did not
-// finish; GMP's "Cannot allocate memory" on standard error before an abort
-// tells exhausted memory.
+// finish; "Out of memory." (the engine's last word when GMP finds no memory
+// after all) or GMP's "Cannot allocate memory" on standard error tells
+// exhausted memory.
 #pragma once
 
 #include <charconv>
@@ -46,6 +47,7 @@
 #include <string_view>
 #include <utility>
 
+#include "engine/errors.h"
 #include "engine/extraction.h"
 
 namespace velmora::worker {
@@ -65,6 +67,29 @@ inline constexpr std::string_view kProgress = "progress";
 inline constexpr std::string_view kDone = "done";
 inline constexpr std::string_view kFailed = "failed";
 }  // namespace frame
+
+// The name of an error in a failed frame, and back; nothing for a name that
+// is none (engine::Error::None is never a failure).
+inline constexpr std::string_view errorName(engine::Error error) {
+  switch (error) {
+    case engine::Error::None: return "none";
+    case engine::Error::NegativeRadicand: return "negative-radicand";
+    case engine::Error::NotANumber: return "not-a-number";
+    case engine::Error::OutOfMemory: return "out-of-memory";
+    case engine::Error::CheckFailed: return "check-failed";
+    case engine::Error::Unexpected: return "unexpected";
+  }
+  return "unexpected";
+}
+
+inline std::optional<engine::Error> errorNamed(std::string_view name) {
+  for (const engine::Error error :
+       {engine::Error::NegativeRadicand, engine::Error::NotANumber, engine::Error::OutOfMemory,
+        engine::Error::CheckFailed, engine::Error::Unexpected}) {
+    if (name == errorName(error)) return error;
+  }
+  return std::nullopt;
+}
 
 // A header line is at most this long, its newline included.
 inline constexpr std::size_t kMaxHeaderLength = 64;
