@@ -1,6 +1,7 @@
 #include "ui/run_task.h"
 
 #include <exception>
+#include <limits>
 #include <variant>
 
 #include <QtConcurrent/QtConcurrentRun>
@@ -21,8 +22,29 @@ namespace velmora::ui {
 // whose memory the engine plans (a Newton run's numbers pass 2 MB), so that
 // a run that could meet a failed allocation meets it in the worker.
 
+namespace {
+
+// The thread sanitizer cannot follow the clone with which Qt starts a
+// process (its runtime fails a check in the child): a build with it keeps
+// every run in the window's process, on the threads it is there to watch.
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define VELMORA_THREADS_SANITIZED 1
+#endif
+#endif
+#if defined(__SANITIZE_THREAD__)
+#define VELMORA_THREADS_SANITIZED 1
+#endif
+#ifdef VELMORA_THREADS_SANITIZED
+constexpr std::int64_t kStartThreshold = std::numeric_limits<std::int64_t>::max();
+#else
+constexpr std::int64_t kStartThreshold = kWorkerRootDigits;
+#endif
+
+}  // namespace
+
 std::int64_t& workerRootDigits() {
-  static std::int64_t threshold = kWorkerRootDigits;
+  static std::int64_t threshold = kStartThreshold;
   return threshold;
 }
 
