@@ -109,8 +109,9 @@ CommandLine readCommandLine(int argc, const char* const* argv) {
   } catch (const CLI::CallForVersion& e) {
     return Answer{std::string(e.what()) + "\n"};
   } catch (const CLI::ParseError&) {
-    // Every option takes any text and is checked below; what is left for
-    // CLI11 to refuse is an option name it cannot split from its value.
+    // Options take any text, checked below, and what CLI11 does not know
+    // is left over for below: no known command line ends here, but should
+    // CLI11 refuse one, it is said in the program's words.
     return UsageError{"cannot read the options"};
   }
   // What CLI11 left over is an unknown option or a second radicand.

@@ -1,10 +1,12 @@
 // velmora: the cube root of a decimal number, to as many digits as asked.
 #include <QApplication>
+#include <QByteArray>
 #include <QCommandLineParser>
-#include <QCoreApplication>
 #include <QStringList>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 
 #include "ui/koren3.h"
@@ -13,7 +15,7 @@ namespace {
 
 constexpr int kExitUsage = 2;
 
-void print(std::FILE* out, const QString& text) { std::fputs(text.toLocal8Bit().constData(), out); }
+QByteArray local(const QString& text) { return text.toLocal8Bit(); }
 
 // --help and --version answer on the terminal and end the program, as any
 // desktop program's binary does, without a display. Anything else on the
@@ -22,8 +24,6 @@ std::optional<int> answerCommandLine(int argc, char* argv[]) {
   if (argc <= 1) return std::nullopt;  // as a desktop launcher starts it
   QStringList arguments;
   for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
-  QCoreApplication::setApplicationName(QStringLiteral("velmora"));
-  QCoreApplication::setApplicationVersion(QStringLiteral(VELMORA_VERSION));
 
   QCommandLineParser parser;
   parser.setApplicationDescription(QStringLiteral(
@@ -48,18 +48,20 @@ std::optional<int> answerCommandLine(int argc, char* argv[]) {
   else if (!parser.positionalArguments().isEmpty())
     error = QStringLiteral("Unexpected argument '%1'.").arg(parser.positionalArguments().first());
   if (!error.isEmpty()) {
-    print(stderr, QStringLiteral("velmora: %1\nTry 'velmora --help'.\n").arg(error));
+    std::fprintf(stderr, "velmora: %s\nTry 'velmora --help'.\n", local(error).constData());
     return kExitUsage;
   }
   // QCommandLineParser names the program by the running application, and
   // there is none yet.
-  QString text = parser.isSet(help)
-                     ? parser.helpText().replace(QStringLiteral("<executable_name>"),
-                                                 QStringLiteral("velmora"))
-                     : QStringLiteral("velmora %1\n").arg(QStringLiteral(VELMORA_VERSION));
-  print(stdout, text);
+  if (parser.isSet(help))
+    std::fputs(local(parser.helpText().replace(QStringLiteral("<executable_name>"),
+                                               QStringLiteral("velmora")))
+                   .constData(),
+               stdout);
+  else
+    std::fprintf(stdout, "velmora %s\n", VELMORA_VERSION);
   if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return 0;
-  print(stderr, QStringLiteral("velmora: write error\n"));
+  std::fprintf(stderr, "velmora: write error: %s\n", std::strerror(errno));
   return 1;
 }
 

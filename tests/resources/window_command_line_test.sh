@@ -27,5 +27,5 @@ out=$(timeout 10 "$velmora" file.txt 2>&1 >/dev/null); code=$?
 check "a file name" "2 velmora: Unexpected argument 'file.txt'.
 Try 'velmora --help'." "$code $out"
 out=$(timeout 10 "$velmora" --version 2>&1 >/dev/full); code=$?
-check "--version to a full disk" "1 velmora: write error" "$code $out"
+check "--version to a full disk" "1 velmora: write error: No space left on device" "$code $out"
 exit "$status"
