@@ -37,7 +37,7 @@ std::optional<std::uint64_t> readSteps(const std::string& text) {
 bool isNegativeNumber(const std::string& arg) {
   const auto read = engine::normalise(arg, 0);
   const auto* refused = std::get_if<engine::RefusedRadicand>(&read);
-  return refused == nullptr || refused->message != engine::kNotANumberError;
+  return refused == nullptr || refused->error != engine::Error::NotANumber;
 }
 
 std::string inQuotes(const std::string& text) { return "'" + text + "'"; }

@@ -17,7 +17,9 @@
 #include "cli/command_line.h"
 #include "cli/progress_line.h"
 #include "cli/radicand_lines.h"
+#include "engine/errors.h"
 #include "engine/extraction.h"
+#include "engine/memory.h"
 #include "engine/radicand.h"
 #include "engine/working.h"
 #include "engine/working_text.h"
@@ -62,6 +64,26 @@ void installSignals() {
   std::signal(SIGPIPE, SIG_DFL);
 }
 
+constexpr std::string_view kOutOfMemory =
+    velmora::engine::errorText(velmora::engine::Error::OutOfMemory);
+
+// The line of standard input whose radicand is being answered ("line 3: "),
+// or nothing; kept where the memory handler below can read it.
+char currentWhere[32] = "";
+
+// GMP could not have memory even past the run's reservation: it cannot go
+// on, so neither can the program, but it says why (and for which line) as
+// it does for any other exhausted memory. The answers before it are out.
+extern "C" void onOutOfMemory() {
+  static constexpr char kPrefix[] = "velmora-cli: ";
+  static constexpr char kMessage[] = "Out of memory.\n";
+  ssize_t written = write(STDERR_FILENO, kPrefix, sizeof kPrefix - 1);
+  written = write(STDERR_FILENO, currentWhere, std::strlen(currentWhere));
+  written = write(STDERR_FILENO, kMessage, sizeof kMessage - 1);
+  (void)written;
+  _exit(kExitFailed);
+}
+
 void complain(std::string_view why) {
   std::fprintf(stderr, "velmora-cli: %.*s\n", static_cast<int>(why.size()), why.data());
 }
@@ -98,7 +120,7 @@ bool answer(std::string_view radicand, const Options& options, std::string_view 
     result = engine::extract(radicand, options.precision, control);
   }
   if (!result.done()) {
-    complain(std::string(where) + result.error);
+    complain(std::string(where) + std::string(engine::errorText(result.error)));
     return false;
   }
   const auto& state = result.state;
@@ -140,11 +162,12 @@ int answerLines(const Options& options) {
       return kExitFailed;
     }
     const std::string where = "line " + std::to_string(lines.number()) + ": ";
+    std::snprintf(currentWhere, sizeof currentWhere, "%s", where.c_str());
     try {
       if (read == velmora::cli::RadicandLines::Read::OutOfMemory) throw std::bad_alloc();
       allDone = answer(lines.text(), options, where, blockWritten) && allDone;
     } catch (const std::bad_alloc&) {
-      complain(where + std::string(velmora::engine::kOutOfMemoryError));
+      complain(where + std::string(kOutOfMemory));
       allDone = false;
     }
     // Each answer goes out as soon as it is known, to a reader that waits
@@ -179,12 +202,13 @@ int run(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   installSignals();
+  velmora::engine::setOutOfMemoryHandler(onOutOfMemory);
   int exitCode = kExitFailed;
   try {
     exitCode = run(argc, argv);
   } catch (const std::bad_alloc&) {
     // Wherever else memory ran out: said as the engine says it.
-    complain(velmora::engine::kOutOfMemoryError);
+    complain(kOutOfMemory);
     return kExitFailed;
   }
   if (!flushStandardOutput()) {

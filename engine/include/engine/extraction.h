@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/errors.h"
 #include "engine/root_state.h"
 
 namespace velmora::engine {
@@ -39,14 +40,14 @@ struct RunControl {
 
 // Root digits (integer and fraction) from which a run takes Newton's
 // iteration: where it overtakes the digit method, as bench/engine_bench.cpp
-// (BM_Crossover) measured it; the figures are in engine/extraction.cpp.
+// (BM_Crossover) measured it; the figures are in engine/run/extraction.cpp.
 extern const std::int64_t kNewtonRootDigits;
 
 struct RunResult {
   enum class Status { Done, Failed, Cancelled };
   Status status = Status::Done;
   RootState state;    // the new root state when Done
-  std::string error;  // the error text when Failed, full stop included
+  Error error = Error::None;  // why, when Failed (errorText gives its text)
 
   bool done() const { return status == Status::Done; }
 };
@@ -54,7 +55,7 @@ struct RunResult {
 // The start press: the cube root of the radicand text with `precision` digits
 // after the comma (more when the radicand has more fraction triples; a
 // precision of 0 or less asks for none).
-RunResult extract(std::string_view radicandText, std::int32_t precision,
+RunResult extract(std::string_view radicandText, std::int64_t precision,
                   const RunControl& control = {});
 
 // The stored root brought to `precision` digits after the comma, computing

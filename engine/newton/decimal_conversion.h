@@ -13,10 +13,9 @@
 #include <string>
 #include <string_view>
 
-namespace velmora::engine {
+#include "run/run_meter.h"
 
-// Thrown out of a long computation that was asked to stop.
-struct RunCancelled {};
+namespace velmora::engine {
 
 // Told the share of the digits converted, on the thread that asked for the
 // conversion, as pieces are done.

@@ -4,10 +4,12 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "engine/decimal_conversion.h"
 #include "engine/extraction.h"
 
 namespace velmora::engine {
+
+// Thrown out of a run, from wherever it stands, once a stop has been asked for.
+struct RunCancelled {};
 
 class RunMeter {
  public:

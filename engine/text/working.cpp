@@ -5,7 +5,7 @@
 
 #include "arith/digits.h"
 #include "engine/integer_reading.h"
-#include "engine/leading_group.h"
+#include "digits/leading_group.h"
 
 namespace velmora::engine {
 namespace {
@@ -82,7 +82,7 @@ std::string plainDecimal(const ScaledRadicand& s) {
 
 }  // namespace
 
-WorkingOf working(std::string_view radicandText, std::int32_t precision, std::uint64_t maxSteps) {
+WorkingOf working(std::string_view radicandText, std::int64_t precision, std::uint64_t maxSteps) {
   const Normalised n = normalise(radicandText, precision);
   if (const auto* refused = std::get_if<RefusedRadicand>(&n)) return *refused;
   Working w;
@@ -95,13 +95,8 @@ WorkingOf working(std::string_view radicandText, std::int32_t precision, std::ui
   w.radicand = plainDecimal(s);
   w.fractionDigits = s.fractionDigits;
 
-  // Leading group: the short leftmost triple with the next whole one, or the
-  // whole scaled radicand when it is shorter than that.
-  const std::uint64_t p = s.size();
-  const std::int64_t residue = ((s.integerDigits % 3) + 3) % 3;
-  const std::uint64_t g = residue == 0 ? 6 : residue == 1 ? 4 : 5;
-  std::string group;
-  for (std::uint64_t i = 0; i < std::min(g, p); ++i) group += s.at(i);
+  const LeadingGroup lead = leadingGroup(s);
+  const std::string& group = lead.digits;
   const std::int32_t f = readInteger(group);
   std::int32_t cube = 0;
   std::string d1, d3, root;
@@ -109,14 +104,14 @@ WorkingOf working(std::string_view radicandText, std::int32_t precision, std::ui
   std::string remainder = std::to_string(f - cube);
   w.group = {group, root, std::to_string(cube), remainder};
 
-  w.totalSteps = p > g ? (p - g) / 3 : 0;
+  w.totalSteps = lead.triplesAfter(s);
   const std::uint64_t shown = std::min(maxSteps, w.totalSteps);
   w.steps.reserve(shown);
   for (std::uint64_t j = 0; j < shown; ++j) {
     // The leading group brings the first factors; later ones come from all
     // root digits found so far.
     if (j > 0) arith::umnogenie30(root, d1, d3);
-    const std::uint64_t at = g + 3 * j;
+    const std::uint64_t at = lead.end + 3 * j;
     WorkingStep step = stepOf(root, remainder, {s.at(at), s.at(at + 1), s.at(at + 2)}, d1, d3);
     root = step.rootDigits;
     remainder = step.remainder;

@@ -47,7 +47,7 @@ bool splitNumber(std::string_view body, Parts& parts) {
 
 }  // namespace
 
-Normalised normalise(std::string_view radicandText, std::int32_t precision) {
+Normalised normalise(std::string_view radicandText, std::int64_t precision) {
   std::string_view text = radicandText;
   while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
   while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
@@ -59,7 +59,7 @@ Normalised normalise(std::string_view radicandText, std::int32_t precision) {
     text.remove_prefix(1);
   }
   Parts parts;
-  if (!splitNumber(text, parts)) return RefusedRadicand{std::string(kNotANumberError)};
+  if (!splitNumber(text, parts)) return RefusedRadicand{Error::NotANumber};
 
   // The digits without their separator and leading zeros; every zero dropped
   // lowers the integer digit count, below zero for radicands under 0,1.
@@ -70,7 +70,7 @@ Normalised normalise(std::string_view radicandText, std::int32_t precision) {
   std::size_t zeros = 0;
   while (zeros < s.digits.size() && s.digits[zeros] == '0') ++zeros;
   if (zeros == s.digits.size()) return ZeroRadicand{};  // -0 and -0,000 too
-  if (negative) return RefusedRadicand{std::string(kNegativeRadicandError)};
+  if (negative) return RefusedRadicand{Error::NegativeRadicand};
   s.digits.erase(0, zeros);
   q -= static_cast<std::int64_t>(zeros);
 

@@ -1,4 +1,4 @@
-#include "engine/leading_group.h"
+#include "digits/leading_group.h"
 
 #include <cassert>
 #include <cmath>
@@ -19,6 +19,14 @@ void korench1(std::int32_t f, std::int32_t& cube, std::string& d1, std::string& 
   d1 = std::to_string(300 * root * root);
   d3 = std::to_string(30 * root);
   cube = static_cast<std::int32_t>(root * root * root);
+}
+
+LeadingGroup leadingGroup(const ScaledRadicand& s) {
+  const std::int64_t residue = ((s.integerDigits % 3) + 3) % 3;
+  LeadingGroup group;
+  group.end = residue == 0 ? 6 : residue == 1 ? 4 : 5;
+  for (std::uint64_t i = 0; i < group.end && i < s.size(); ++i) group.digits += s.at(i);
+  return group;
 }
 
 }  // namespace velmora::engine

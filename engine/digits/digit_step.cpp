@@ -1,10 +1,10 @@
-#include "engine/digit_step.h"
+#include "digits/digit_step.h"
 
 #include <cassert>
 #include <string_view>
 
 #include "arith/digits.h"
-#include "engine/root_kernel.h"
+#include "digits/root_kernel.h"
 
 namespace velmora::engine {
 
