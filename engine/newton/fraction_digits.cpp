@@ -68,14 +68,14 @@ class Pieces {
   Pieces(char* base, std::size_t digits, const std::atomic<bool>* stop, const ConversionReport& report,
          const CheckPrimes* check, const SettledDigits& settled)
       : check(check),
-        base_(base),
-        settled_(settled),
         total_(digits),
         leaf_(std::max<std::size_t>(1, tuning().fractionLeafDigits)),
         parallel_(tuning().conversionParallelDigits),
         stop_(stop),
         report_(report),
-        owner_(std::this_thread::get_id()) {}
+        owner_(std::this_thread::get_id()),
+        base_(base),
+        settled_(settled) {}
 
   void checkStop() const {
     if (stop_ != nullptr && stop_->load(std::memory_order_relaxed)) throw RunCancelled{};
