@@ -65,15 +65,17 @@ mpz_class shiftedDown(const mpz_class& v, long k) {
 // What the pieces of one conversion share.
 class Pieces {
  public:
-  Pieces(std::size_t digits, const std::atomic<bool>* stop, const ConversionReport& report,
-         const CheckPrimes* check)
+  Pieces(char* base, std::size_t digits, const std::atomic<bool>* stop, const ConversionReport& report,
+         const CheckPrimes* check, const SettledDigits& settled)
       : check(check),
         total_(digits),
         leaf_(std::max<std::size_t>(1, tuning().fractionLeafDigits)),
         parallel_(tuning().conversionParallelDigits),
         stop_(stop),
         report_(report),
-        owner_(std::this_thread::get_id()) {}
+        owner_(std::this_thread::get_id()),
+        base_(base),
+        settled_(settled) {}
 
   void checkStop() const {
     if (stop_ != nullptr && stop_->load(std::memory_order_relaxed)) throw RunCancelled{};
@@ -109,6 +111,22 @@ class Pieces {
     return at->second;
   }
 
+  // The digits at out[0..length) are final and checked but for a carry
+  // into a run of nines at their end; the beginning of the whole that is so
+  // grows, and `settled` hears of it.
+  void settle(const char* out, std::size_t length) {
+    if (!settled_ || length == 0) return;
+    const auto start = static_cast<std::size_t>(out - base_);
+    const std::lock_guard lock(settledLock_);
+    if (start + length <= prefix_) return;  // made again, and settled before
+    auto& end = ranges_[start];
+    end = std::max(end, start + length);
+    const std::size_t before = prefix_;
+    for (auto at = ranges_.begin(); at != ranges_.end() && at->first <= prefix_; at = ranges_.erase(at))
+      prefix_ = std::max(prefix_, at->second);
+    if (prefix_ > before) settled_(prefix_);
+  }
+
   void pieceDone(std::size_t digits) {
     const std::size_t done = done_.fetch_add(digits) + digits;
     if (report_ && std::this_thread::get_id() == owner_)
@@ -125,6 +143,11 @@ class Pieces {
   std::mutex powersLock_;
   std::map<std::size_t, std::shared_ptr<const mpz_class>> powers_;
   std::map<std::pair<std::size_t, long>, SplitResidues> residues_;
+  char* base_;
+  const SettledDigits& settled_;
+  std::mutex settledLock_;
+  std::map<std::size_t, std::size_t> ranges_;  // settled ranges beyond the prefix
+  std::size_t prefix_ = 0;
 };
 
 using Residues = std::array<std::uint64_t, CheckPrimes::kCount>;
@@ -169,6 +192,7 @@ FractionDigits writeLeaf(char* out, std::size_t n, const mpz_class& v, long F, b
     mpz_fdiv_q_2exp(value.get_mpz_t(), value.get_mpz_t(), static_cast<mp_bitcnt_t>(F));
     if (pieces.check->moduli[0].of(value) != d.residues[0]) checkFailed("the last piece of the fraction's digits");
   }
+  if (last) pieces.settle(out, n);
   pieces.pieceDone(n);
   return d;
 }
@@ -202,12 +226,15 @@ FractionDigits writeNode(char* out, std::size_t n, const mpz_class& v, long F, b
   const long F1 = std::min(F, fractionBitsFor(n1));
   const long F2 = std::min(F, fractionBitsFor(n2));
 
-  mpz_class g;
-  {
-    mpz_class product;
+  // g = frac(v 10^n1) 2^F, exact; made again from v in the rare case the
+  // second half needs it whole, rather than held through both halves.
+  const auto fractionAfterFirstHalf = [&] {
+    mpz_class g, product;
     multiply(product, v, *pieces.power(n1));
     mpz_tdiv_r_2exp(g.get_mpz_t(), product.get_mpz_t(), static_cast<mp_bitcnt_t>(F));
-  }
+    return g;
+  };
+  mpz_class g = fractionAfterFirstHalf();
   strike(Fault::ConversionProduct, g, static_cast<unsigned long>(F / 2));
   // The split's check takes the first prime: one pass over v and one over g.
   std::uint64_t high = 0;
@@ -218,24 +245,31 @@ FractionDigits writeNode(char* out, std::size_t n, const mpz_class& v, long F, b
   }
   const bool gTiny = topWord(g, F) == 0;
   const mpz_class second = shiftedDown(g, F - F2);
+  g = 0;
   const mpz_class first = F1 < F ? shiftedDown(v, F - F1) : v;
 
+  // The first half is mended and checked as soon as it is written: it is
+  // then settled, while the second half may still be under way.
   FractionDigits left, right;
-  runBoth(
-      top && pieces.parallel(n), [&] { left = writeNode(out, n1, first, F1, false, false, pieces); },
-      [&] { right = writeNode(out + n1, n2, second, F2, false, last, pieces); });
-  if (F1 < F && gTiny && left.leftover >= kHalf) {
-    increment(out, n1);
-    if (pieces.check != nullptr)
-      for (std::size_t k = 0; k < left.residues.size(); ++k)
-        left.residues[k] = pieces.check->moduli[k].add(left.residues[k], 1);
-  }
-  if (F2 < F && right.leftover >= kNearOne) right = writeNode(out + n1, n2, g, F, false, last, pieces);
+  const auto firstHalf = [&] {
+    left = writeNode(out, n1, first, F1, false, false, pieces);
+    if (F1 < F && gTiny && left.leftover >= kHalf) {
+      increment(out, n1);
+      if (pieces.check != nullptr)
+        for (std::size_t k = 0; k < left.residues.size(); ++k)
+          left.residues[k] = pieces.check->moduli[k].add(left.residues[k], 1);
+    }
+    if (pieces.check != nullptr && left.residues[0] != high) checkFailed("a split of the fraction's digits");
+    pieces.settle(out, n1);
+  };
+  runBoth(top && pieces.parallel(n), firstHalf,
+          [&] { right = writeNode(out + n1, n2, second, F2, false, last, pieces); });
+  if (F2 < F && right.leftover >= kNearOne)
+    right = writeNode(out + n1, n2, fractionAfterFirstHalf(), F, false, last, pieces);
 
   FractionDigits d;
   d.leftover = right.leftover;
   if (pieces.check != nullptr) {
-    if (left.residues[0] != high) checkFailed("a split of the fraction's digits");
     for (std::size_t k = 0; k < d.residues.size(); ++k) {
       const Modulus& p = pieces.check->moduli[k];
       d.residues[k] = p.add(p.mul(left.residues[k], p.powerOfTen(n2)), right.residues[k]);
@@ -255,19 +289,20 @@ long fractionBitsFor(std::size_t n) {
 
 FractionDigits writeFractionDigits(char* out, std::size_t n, const mpz_class& f, long F,
                                    const std::atomic<bool>* stop, const ConversionReport& report,
-                                   const CheckPrimes* check) {
+                                   const CheckPrimes* check, const SettledDigits& settled) {
   assert(mpz_sgn(f.get_mpz_t()) >= 0 && static_cast<long>(mpz_sizeinbase(f.get_mpz_t(), 2)) <= F);
-  Pieces pieces(n, stop, report, check);
+  Pieces pieces(out, n, stop, report, check, settled);
   // Whole words: f / 2^F = (f 2^pad) / 2^(F + pad).
   const long pad = (64 - F % 64) % 64;
   mpz_class padded;
-  mpz_mul_2exp(padded.get_mpz_t(), f.get_mpz_t(), static_cast<mp_bitcnt_t>(pad));
+  if (pad != 0) mpz_mul_2exp(padded.get_mpz_t(), f.get_mpz_t(), static_cast<mp_bitcnt_t>(pad));
+  const mpz_class& whole = pad != 0 ? padded : f;
   if (n == 0) {
     FractionDigits d;
-    d.leftover = topWord(padded, F + pad);
+    d.leftover = topWord(whole, F + pad);
     return d;
   }
-  return writeNode(out, n, padded, F + pad, true, true, pieces);
+  return writeNode(out, n, whole, F + pad, true, true, pieces);
 }
 
 }  // namespace velmora::engine

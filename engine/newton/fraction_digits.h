@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 #include "newton/check.h"
 #include "newton/decimal_conversion.h"
@@ -34,10 +35,16 @@ struct FractionDigits {
 // front to out[0..n). Throws RunCancelled when `stop` reads true between
 // pieces. With `check`, every split's product is checked against the digits
 // it gave (ResultCheckFailed when one is not).
+//
+// `settled` is told, one call at a time, how long a beginning of out has
+// been written and checked: only a carry can still reach into it, from
+// digits after it, through a run of nines at its end.
+using SettledDigits = std::function<void(std::size_t length)>;
 FractionDigits writeFractionDigits(char* out, std::size_t n, const mpz_class& f, long F,
                                    const std::atomic<bool>* stop = nullptr,
                                    const ConversionReport& report = {},
-                                   const CheckPrimes* check = nullptr);
+                                   const CheckPrimes* check = nullptr,
+                                   const SettledDigits& settled = {});
 
 // The bits a fraction needs for its first n digits to be told from it, and
 // the guard bits on top that keep the digits of a cut fraction exact but in

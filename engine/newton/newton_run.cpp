@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "newton/check.h"
@@ -12,6 +14,7 @@
 #include "newton/natural_value.h"
 #include "newton/newton_root.h"
 #include "run/new_state.h"
+#include "run/result_stream.h"
 
 namespace velmora::engine {
 namespace {
@@ -121,41 +124,79 @@ RootState extractLong(const ScaledRadicand& s, std::int64_t rootDigits, RunMeter
   stages.afterInput();
   const CheckPrimes check = CheckPrimes::draw();
   BinaryRoot w = newtonCubeRoot(*m, 3 * F, stages.iteration(), &check);
+  w.remainder = nullptr;  // the final step's numbers, not needed again
   mpz_class integer, fraction;
   mpz_fdiv_q_2exp(integer.get_mpz_t(), w.root.get_mpz_t(), static_cast<mp_bitcnt_t>(F));
   mpz_fdiv_r_2exp(fraction.get_mpz_t(), w.root.get_mpz_t(), static_cast<mp_bitcnt_t>(F));
+  // The parts as they are converted against the root, checked against M:
+  // W = I 2^F + f.
+  for (const Modulus& p : check.moduli)
+    if (p.add(p.mul(p.of(integer), p.powerOfTwo(static_cast<std::uint64_t>(F))), p.of(fraction)) != p.of(w.root))
+      checkFailed("the root's whole and fraction parts");
+  w.root = 0;
 
   std::string digits(static_cast<std::size_t>(rootDigits), '0');
+  // Digits settled and checked go out at once when the caller takes them;
+  // those that a carry could still reach, the last that is not a nine and
+  // the nines after it, wait for the digits after them.
+  const ResultStream::Out& out = meter.control().resultOut;
+  std::optional<ResultStream> stream;
+  if (out) stream.emplace(out, static_cast<std::uint64_t>(rootDigits), static_cast<std::uint64_t>(s.fractionDigits));
+  std::size_t released = 0;
+  const auto release = [&](std::size_t settled) {
+    std::size_t end = settled;
+    while (end > released && digits[end - 1] == '9') --end;
+    if (end > released) --end;
+    if (end > released) stream->digits(std::string_view(digits).substr(released, end - released));
+    released = std::max(released, end);
+  };
+
   writeDecimal(digits.data(), integerDigits, integer, meter.stop());
-  const FractionDigits tail = writeFractionDigits(digits.data() + integerDigits, z, fraction, F, meter.stop(),
-                                                  stages.output(s.fractionDigits), &check);
-  if (z > 0 && tail.leftover >= kUnsureLeftover) return extractExact(s, rootDigits, meter);
-  // The digits as they stand against the root they come from: W = I 2^F + f
-  // (the root itself is checked against M), then I's digits followed by
-  // those the fraction's splits vouched for.
+  for (const Modulus& p : check.moduli)
+    if (p.ofDigits(digits.data(), integerDigits) != p.of(integer)) checkFailed("the root's whole part");
+  if (stream) release(integerDigits);
+  const FractionDigits tail = writeFractionDigits(
+      digits.data() + integerDigits, z, fraction, F, meter.stop(), stages.output(s.fractionDigits), &check,
+      stream ? SettledDigits([&](std::size_t settled) { release(integerDigits + settled); }) : SettledDigits{});
+  if (z > 0 && tail.leftover >= kUnsureLeftover) {
+    // The last digit may be one short: the exact way settles it. Only the
+    // last digit that is not a nine and the nines after it can differ, and
+    // none of those has gone out.
+    RunControl quiet = meter.control();
+    quiet.resultOut = nullptr;
+    RunMeter exactMeter(quiet, s.fractionDigits);
+    RootState exact = extractExact(s, rootDigits, exactMeter);
+    const std::string& exactDigits = exact.rootDigits.text();
+    assert(exactDigits.compare(0, released, digits, 0, released) == 0);
+    if (stream) {
+      stream->digits(std::string_view(exactDigits).substr(released));
+      exact.display.clear();
+    }
+    return exact;
+  }
+  // The digits as they stand: I's digits followed by those the fraction's
+  // splits vouched for.
   strike(Fault::RootDigit, &digits[digits.size() / 2]);
   const auto shown = check.ofDigits(digits.data(), digits.size());
   for (std::size_t i = 0; i < check.moduli.size(); ++i) {
     const Modulus& p = check.moduli[i];
-    const std::uint64_t wholeI = p.of(integer);
-    if (p.add(p.mul(wholeI, p.powerOfTwo(static_cast<std::uint64_t>(F))), p.of(fraction)) != p.of(w.root))
-      checkFailed("the root's whole and fraction parts");
-    if (shown[i] != p.add(p.mul(wholeI, p.powerOfTen(z)), tail.residues[i]))
-      checkFailed("the root's digits");
+    if (shown[i] != p.add(p.mul(p.of(integer), p.powerOfTen(z)), tail.residues[i])) checkFailed("the root's digits");
   }
+  if (stream) stream->digits(std::string_view(digits).substr(released));
   stages.done(s.fractionDigits);
 
   // The root and the remainder in binary, worked out when read:
   //   D = floor(W 10^z / 2^F),  N - D^3 = M 10^(3z) - D^3.
+  // W is kept as its two parts, which the conversion needed anyway.
   const std::uint64_t bytes = remainderBytes(rootDigits);
-  auto root = std::make_shared<const mpz_class>(std::move(w.root));
+  auto parts = std::make_shared<const std::pair<mpz_class, mpz_class>>(std::move(integer), std::move(fraction));
   Natural rootDigitsValue = NaturalAccess::deferred(
-      [root, z, F] {
+      [parts, z, F] {
         mpz_class power, d;
         mpz_ui_pow_ui(power.get_mpz_t(), 10, z);
-        multiply(d, *root, power);
+        multiply(d, parts->second, power);
         mpz_fdiv_q_2exp(d.get_mpz_t(), d.get_mpz_t(), static_cast<mp_bitcnt_t>(F));
-        return d;
+        return mpz_class(d + parts->first * power);
       },
       bytes, std::move(digits));
   Natural remainder = NaturalAccess::deferred(
@@ -181,7 +222,7 @@ RootState extractLong(const ScaledRadicand& s, std::int64_t rootDigits, RunMeter
         return rem;
       },
       bytes);
-  return makeState(std::move(rootDigitsValue), std::move(remainder), s.fractionDigits);
+  return makeState(std::move(rootDigitsValue), std::move(remainder), s.fractionDigits, !stream);
 }
 
 RootState continueLong(const RootState& state, std::int64_t precision, RunMeter& meter) {

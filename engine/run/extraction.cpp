@@ -45,12 +45,17 @@ RunResult failed(Error error) {
 }
 
 // Runs `body`, which makes the new state; a stop, an exhausted memory or a
-// refusal end it with no state at all.
+// refusal end it with no state at all. A result that the run did not hand
+// out piece by piece goes out whole, when the caller takes it that way.
 template <class Body>
-RunResult run(Body&& body) {
+RunResult run(const RunControl& control, Body&& body) {
   try {
     RunResult result;
     result.state = body();
+    if (control.resultOut && !result.state.display.empty()) {
+      control.resultOut(result.state.display);
+      result.state.display.clear();
+    }
     return result;
   } catch (const RefusedRadicand& refused) {
     return failed(refused.error);
@@ -131,7 +136,7 @@ RootState digitsContinue(const RootState& state, std::int64_t precision, RunMete
 
 RunResult extract(std::string_view radicandText, std::int64_t precision,
                   const RunControl& control) {
-  return run([&]() -> RootState {
+  return run(control, [&]() -> RootState {
     const Normalised n = normalise(radicandText, precision);
     if (const auto* refused = std::get_if<RefusedRadicand>(&n)) throw *refused;
     if (std::holds_alternative<ZeroRadicand>(n)) return RootState{};
@@ -145,12 +150,8 @@ RunResult extract(std::string_view radicandText, std::int64_t precision,
 
 RunResult continueRoot(const RootState& state, std::int64_t precision,
                        const RunControl& control) {
-  if (precision <= state.fractionDigits) {
-    RunResult result;
-    result.state = state;
-    return result;
-  }
-  return run([&]() -> RootState {
+  if (precision <= state.fractionDigits) return run(control, [&] { return state; });
+  return run(control, [&]() -> RootState {
     RunMeter meter(control, precision, state.fractionDigits);
     const std::string& root = state.rootDigits.text();
     const auto rootDigits =
