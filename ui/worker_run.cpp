@@ -58,10 +58,15 @@ std::optional<long long> oomKills() {
 }
 
 // The last words of a process that found no memory: the engine's, when GMP
-// cannot have any even outside the run's plan, and GMP's own before it aborts.
+// cannot have any even outside the run's plan; GMP's own before it aborts;
+// the C++ runtime's for an exhausted allocation nothing caught.
 bool saysOutOfMemory(const std::string& errors) {
-  return errors.find(engine::errorText(engine::Error::OutOfMemory)) != std::string::npos ||
-         errors.find("Cannot allocate memory") != std::string::npos;
+  for (const std::string_view words : {engine::errorText(engine::Error::OutOfMemory),
+                                       std::string_view("Cannot allocate memory"),
+                                       std::string_view("std::bad_alloc")}) {
+    if (errors.find(words) != std::string::npos) return true;
+  }
+  return false;
 }
 
 engine::RunResult failedWith(engine::Error error) {

@@ -110,10 +110,16 @@ bool writeFrame(std::string_view name, std::string_view payload) {
          std::fflush(stdout) == 0;
 }
 
-// GMP found no memory even outside the run's plan, and cannot go on: the
-// run's reply is that, and the process ends here.
+// The reply when GMP finds no memory even outside the run's plan, made
+// before the run, and the output's buffer: the handler below allocates
+// nothing.
+std::string outOfMemoryReply;
+char outputBuffer[1 << 16];
+
+// GMP cannot go on: the run's reply is that, and the process ends here.
 [[noreturn]] void outOfMemory() {
-  const bool written = writeFrame(frame::kFailed, worker::errorName(engine::Error::OutOfMemory));
+  writing.lock();
+  const bool written = writeAll(outOfMemoryReply) && std::fflush(stdout) == 0;
   std::_Exit(written ? 0 : kExitLost);
 }
 
@@ -164,6 +170,9 @@ int main() {
     std::_Exit(kExitLost);
   }).detach();
 
+  const std::string_view name = worker::errorName(engine::Error::OutOfMemory);
+  outOfMemoryReply = worker::frameHeader(frame::kFailed, name.size()) + std::string(name);
+  std::setvbuf(stdout, outputBuffer, _IOFBF, sizeof outputBuffer);
   engine::setOutOfMemoryHandler(outOfMemory);
   engine::RunControl control;
   auto last = std::chrono::steady_clock::now() - kProgressInterval;
