@@ -13,6 +13,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -163,12 +164,17 @@ int main() {
   }
 
   // The end of standard input is the window gone: nobody waits for the
-  // result any more.
-  std::thread([] {
-    while (std::fgetc(stdin) != EOF) {
-    }
-    std::_Exit(kExitLost);
-  }).detach();
+  // result any more. Without room for the thread (its stack counts against
+  // the address-space limit) the window's end still ends the worker, at its
+  // next progress frame (SIGPIPE).
+  try {
+    std::thread([] {
+      while (std::fgetc(stdin) != EOF) {
+      }
+      std::_Exit(kExitLost);
+    }).detach();
+  } catch (const std::system_error&) {
+  }
 
   const std::string_view name = worker::errorName(engine::Error::OutOfMemory);
   outOfMemoryReply = worker::frameHeader(frame::kFailed, name.size()) + std::string(name);

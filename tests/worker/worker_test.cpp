@@ -250,6 +250,43 @@ TEST(Worker, ExhaustedMemoryIsAFailedReply) {
   EXPECT_EQ(failureOf(ask(continuation("2", first.state, 30000000), kLimit)), "out-of-memory");
 }
 
+// Under any address-space limit in which the program loads at all, a run
+// ends in a reply: the state, or exhausted memory. Never an abort, which the
+// window could only report as a run that ended unexpectedly.
+TEST(Worker, EveryAddressSpaceLimitEndsInAReply) {
+  const engine::RunResult first = engine::extract("2", 50000);
+  ASSERT_TRUE(first.done());
+  const engine::RunResult fresh = engine::extract("2", 99997);
+  const engine::RunResult continued = engine::continueRoot(first.state, 99997);
+  ASSERT_TRUE(fresh.done() && continued.done());
+  const struct {
+    const char* what;
+    std::string request;
+    const engine::RootState& state;
+  } runs[] = {{"extraction", extraction("2", 99997), fresh.state},
+              {"continuation", continuation("2", first.state, 99997), continued.state}};
+  for (const auto& run : runs) {
+    int states = 0, refusals = 0;
+    for (rlim_t kb = 7000; kb <= 40000; kb += 1000) {
+      SCOPED_TRACE(::testing::Message() << run.what << " under " << kb << " KB");
+      const Reply reply = ask(run.request, kb << 10);
+      ASSERT_EQ(reply.exitStatus, 0);
+      ASSERT_TRUE(reply.whole);
+      ASSERT_FALSE(reply.frames.empty());
+      if (reply.frames.back().name == frame::kFailed) {
+        EXPECT_EQ(reply.frames.back().payload, "out-of-memory");
+        ++refusals;
+      } else {
+        EXPECT_EQ(stateOf(reply, "2", 99997), run.state);
+        ++states;
+      }
+    }
+    // The limits reach from too little to enough.
+    EXPECT_GT(refusals, 0) << run.what;
+    EXPECT_GT(states, 0) << run.what;
+  }
+}
+
 TEST(Worker, MalformedRequestEndsWithStatus2) {
   const std::string run = frameOf(frame::kRun, "");
   const std::string radicand = frameOf(frame::kRadicand, "2");
