@@ -4,7 +4,7 @@
 //
 //   velmora_window_bench [DIGITS...]           default: 100000 1000000
 //   velmora_window_bench --worker [DIGITS...]  default: 10000 to 10000000
-//   velmora_window_bench --cancel [DIGITS [AFTER_MS]]
+//   velmora_window_bench --cancel [--in-process] [DIGITS [AFTER_MS]]
 //                                  default: 999999999 digits, Cancel after 3000 ms
 //
 // Each size is timed three times in a fresh window; the median is printed.
@@ -15,7 +15,8 @@
 // times, and the times from the click are printed: until the dialog is gone,
 // until the window's process is back under 5 % of a core (over 100 ms), and
 // until the worker has ended and given back its memory; with the resident
-// sizes of the window before the press and after the Cancel.
+// sizes of the window before the press and after the Cancel. --in-process
+// keeps the run in the window's process, as runs went before the worker.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -194,12 +195,14 @@ void compareWorker(std::vector<QString> sizes) {
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   std::vector<QString> sizes;
-  bool worker = false, cancel = false;
+  bool worker = false, cancel = false, inProcess = false;
   for (int i = 1; i < argc; ++i) {
     if (QString::fromLocal8Bit(argv[i]) == QStringLiteral("--worker")) {
       worker = true;
     } else if (QString::fromLocal8Bit(argv[i]) == QStringLiteral("--cancel")) {
       cancel = true;
+    } else if (QString::fromLocal8Bit(argv[i]) == QStringLiteral("--in-process")) {
+      inProcess = true;
     } else {
       sizes.push_back(QString::fromLocal8Bit(argv[i]));
     }
@@ -213,8 +216,10 @@ int main(int argc, char** argv) {
       qputenv("VELMORA_WORKER", VELMORA_WORKER_PROGRAM);
     const QString digits = sizes.empty() ? QStringLiteral("999999999") : sizes[0];
     const int after = sizes.size() > 1 ? sizes[1].toInt() : 3000;
-    std::printf("Cancel %d ms into a start press of %s digits, %s platform:\n", after,
-                qPrintable(digits), qPrintable(QGuiApplication::platformName()));
+    if (inProcess) velmora::ui::workerRootDigits() = std::numeric_limits<std::int64_t>::max();
+    std::printf("Cancel %d ms into a start press of %s digits, %s, %s platform:\n", after,
+                qPrintable(digits), inProcess ? "in the window's process" : "in the worker",
+                qPrintable(QGuiApplication::platformName()));
     for (int run = 0; run < 3; ++run) timeCancel(digits, after);
     return 0;
   }
