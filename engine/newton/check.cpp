@@ -7,7 +7,7 @@
 namespace velmora::engine {
 Modulus::Modulus(std::uint64_t p)
     : p_(p),
-      v_(static_cast<std::uint64_t>(~static_cast<unsigned __int128>(0) / p)),  // the 2^64 drops out
+      v_(static_cast<std::uint64_t>(~static_cast<Word2>(0) / p)),  // the 2^64 drops out
       tenTo19_(10000000000000000000ULL % p) {}
 
 std::uint64_t Modulus::pow(std::uint64_t b, std::uint64_t e) const {

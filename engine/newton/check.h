@@ -19,6 +19,9 @@
 
 namespace velmora::engine {
 
+// Products of two words, 128 bits wide: GCC's and Clang's own type.
+__extension__ using Word2 = unsigned __int128;
+
 // Arithmetic modulo a prime p of 64 bits (2^63 < p < 2^64).
 class Modulus {
  public:
@@ -33,10 +36,10 @@ class Modulus {
   // a b mod p, a and b below p: the division by p done by its reciprocal
   // (Moller and Granlund), as GMP divides by a word.
   std::uint64_t mul(std::uint64_t a, std::uint64_t b) const {
-    const unsigned __int128 x = static_cast<unsigned __int128>(a) * b;
+    const Word2 x = static_cast<Word2>(a) * b;
     const auto u1 = static_cast<std::uint64_t>(x >> 64);
     const auto u0 = static_cast<std::uint64_t>(x);
-    const unsigned __int128 q = static_cast<unsigned __int128>(v_) * u1 + x;
+    const Word2 q = static_cast<Word2>(v_) * u1 + x;
     const auto q1 = static_cast<std::uint64_t>(q >> 64) + 1;
     const auto q0 = static_cast<std::uint64_t>(q);
     std::uint64_t r = u0 - q1 * p_;

@@ -1,5 +1,5 @@
-// GMP's memory, through the engine: counted, kept for reuse within a run, and
-// never failing in GMP's hands.
+// GMP's memory, through the engine: counted, and never failing in GMP's
+// hands.
 #include <gmp.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -10,11 +10,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
-#include <cstring>
-#include <map>
 #include <mutex>
 #include <new>
-#include <unordered_map>
 #include <vector>
 
 #include "newton/memory_budget.h"
@@ -22,11 +19,6 @@
 namespace velmora::engine {
 namespace {
 
-// Blocks of at least this size are kept for reuse when freed during a run:
-// below it glibc's heap keeps them anyway.
-constexpr std::size_t kKeptBlockBytes = std::size_t{1} << 20;
-// A kept block serves a request of at least half its size.
-constexpr std::size_t kKeptSlack = 2;
 // Runs that take at most this much lean on one standing reservation instead
 // of mapping their own: a mapping costs more than such a run.
 constexpr std::uint64_t kSmallRunBytes = std::uint64_t{256} << 10;
@@ -62,8 +54,6 @@ using Reservation = RunMemory::Reservation;
 struct Pool {
   std::mutex lock;
   int runs = 0;                                    // large runs going on
-  std::multimap<std::size_t, void*> kept;          // free blocks by capacity
-  std::unordered_map<void*, std::size_t> inUse;    // large blocks handed out, by capacity
   std::vector<Reservation*> reservations;          // those still held
   Reservation standing;                            // the small runs' reservation
 };
@@ -87,13 +77,11 @@ void unmap(Reservation& r) {
   r.at = nullptr;
 }
 
-// Gives the system every kept block and every reservation, for an allocation
-// that failed; the caller tries once more.
+// Gives the system every reservation, for an allocation that failed; the
+// caller tries once more.
 void giveBackAll() {
   Pool& p = pool();
   const std::lock_guard guard(p.lock);
-  for (const auto& [capacity, block] : p.kept) std::free(block);
-  p.kept.clear();
   for (Reservation* r : p.reservations) unmap(*r);
   unmap(p.standing);
 }
@@ -104,81 +92,28 @@ void giveBackAll() {
 }
 
 void* allocate(std::size_t bytes) {
-  Pool& p = pool();
-  if (bytes >= kKeptBlockBytes) {
-    const std::lock_guard guard(p.lock);
-    const auto fit = p.kept.lower_bound(bytes);
-    if (fit != p.kept.end() && fit->first <= kKeptSlack * bytes) {
-      void* block = fit->second;
-      p.inUse.emplace(block, fit->first);
-      p.kept.erase(fit);
-      count(bytes, 0);
-      return block;
-    }
-  }
   void* block = std::malloc(bytes);
   if (block == nullptr) {
     giveBackAll();
     block = std::malloc(bytes);
     if (block == nullptr) exhausted();
   }
-  if (bytes >= kKeptBlockBytes) {
-    const std::lock_guard guard(p.lock);
-    p.inUse.emplace(block, bytes);
-  }
   count(bytes, 0);
   return block;
-}
-
-// The capacity of a large block handed out, which leaves the books; 0 for a
-// block that was never large.
-std::size_t takeLarge(Pool& p, void* block) {
-  const auto it = p.inUse.find(block);
-  if (it == p.inUse.end()) return 0;
-  const std::size_t capacity = it->second;
-  p.inUse.erase(it);
-  return capacity;
 }
 
 void release(void* block, std::size_t bytes) {
   if (block == nullptr) return;
   count(0, bytes);
-  Pool& p = pool();
-  if (bytes >= kKeptBlockBytes) {
-    const std::lock_guard guard(p.lock);
-    const std::size_t capacity = takeLarge(p, block);
-    if (capacity != 0 && p.runs > 0) {
-      p.kept.emplace(capacity, block);
-      return;
-    }
-  }
   std::free(block);
 }
 
 void* reallocate(void* block, std::size_t oldBytes, std::size_t newBytes) {
-  Pool& p = pool();
-  if (oldBytes >= kKeptBlockBytes) {
-    std::size_t capacity = 0;
-    {
-      const std::lock_guard guard(p.lock);
-      capacity = takeLarge(p, block);
-      // Still large: it stays on the books at its capacity.
-      if (capacity >= newBytes && newBytes >= kKeptBlockBytes) p.inUse.emplace(block, capacity);
-    }
-    if (capacity >= newBytes) {
-      count(newBytes, oldBytes);
-      return block;
-    }
-  }
   void* moved = std::realloc(block, newBytes);
   if (moved == nullptr) {
     giveBackAll();
     moved = std::realloc(block, newBytes);
     if (moved == nullptr) exhausted();
-  }
-  if (newBytes >= kKeptBlockBytes) {
-    const std::lock_guard guard(p.lock);
-    p.inUse[moved] = newBytes;
   }
   count(newBytes, oldBytes);
   return moved;
@@ -236,10 +171,6 @@ RunMemory::~RunMemory() {
     p.reservations.erase(std::find(p.reservations.begin(), p.reservations.end(), reservation_));
     delete reservation_;
     last = --p.runs == 0;
-    if (last) {
-      for (const auto& [capacity, block] : p.kept) std::free(block);
-      p.kept.clear();
-    }
   }
 #if defined(__GLIBC__)
   if (last) malloc_trim(0);

@@ -29,10 +29,12 @@ std::uint64_t cgroupRoom(std::string_view selfCgroup, const std::string& mount);
 //   run within its plan always finds room: should an allocation of GMP fail
 //   all the same, the reservation is given back and the allocation made
 //   again, so that GMP never sees a failure it cannot recover from;
-// - large blocks GMP frees are kept for its next allocations instead of going
-//   back to the system, which would fault their pages in afresh (a tenth of a
-//   ten-million-digit run's time). They go back when the run ends.
-// Runs may nest and overlap on several threads.
+// - what is left free when the last run ends goes back to the system.
+// glibc's malloc keeps the large blocks GMP frees for its next allocations by
+// itself, raising its threshold for mapping them afresh as it sees them freed
+// (which a threshold fixed by mallopt would stop for good), so their pages
+// are not faulted in again at every step: nothing of malloc's settings is
+// changed. Runs may nest and overlap on several threads.
 class RunMemory {
  public:
   explicit RunMemory(std::uint64_t peakBytes);

@@ -73,7 +73,9 @@ TEST_P(ResultOut, WhatWentOutWasChecked) {
     engine::injectedFault() = engine::Fault::None;
     EXPECT_EQ(run.done(), fault == engine::Fault::None);
     EXPECT_EQ(want.state.display.compare(0, got.size(), got), 0) << "a digit that went out is wrong";
-    if (fault == engine::Fault::None) EXPECT_GT(pieces, 2) << "the result went out whole, not as it was settled";
+    if (fault == engine::Fault::None) {
+      EXPECT_GT(pieces, 2) << "the result went out whole, not as it was settled";
+    }
   }
 }
 
