@@ -12,11 +12,13 @@
 namespace velmora::ui {
 
 // Measured with velmora_window_bench --worker under Xvfb (the cube root of 2,
-// start press to result painted, medians of 5 interleaved, 2 cores shared
-// with other work, two rounds):
-//   digits after the comma  10,000  30,000   100,000   300,000     1,000,000   10,000,000
-//   in the window's process 4-7 ms  14 ms    52-63 ms  140-250 ms  600-760 ms  4.5-6.6 s
-//   in the worker, more by  5 ms    4-7 ms   4-33 ms   in the noise (either way)  46-150 ms
+// start press to result painted, medians of 5 interleaved; 2 cores, load
+// average about 1):
+//   digits after the comma   10,000   100,000   1,000,000   10,000,000
+//   in the window's process  5.2 ms   32.8 ms   350 ms      3.05 s
+//   in the worker            8.7 ms   38.8 ms   331 ms      3.10 s
+// Rounds under a load of 3 to 6 gave the worker 4-7 ms more up to 100,000
+// digits, and at 10,000,000 anything from 1.8 s less to 1.3 s more.
 // A worker's start costs about 5 ms. From 100,000 root digits on that is a
 // tenth of the run or less and below what shows; these are also the runs
 // whose memory the engine plans (a Newton run's numbers pass 2 MB), so that
