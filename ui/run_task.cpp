@@ -20,9 +20,8 @@ namespace velmora::ui {
 // Rounds under a load of 3 to 6 gave the worker 4-7 ms more up to 100,000
 // digits, and at 10,000,000 anything from 1.8 s less to 1.3 s more.
 // A worker's start costs about 5 ms. From 100,000 root digits on that is a
-// tenth of the run or less and below what shows; these are also the runs
-// whose memory the engine plans (a Newton run's numbers pass 2 MB), so that
-// a run that could meet a failed allocation meets it in the worker.
+// fifth of the run or less and below what shows; below, a run ends long
+// before its dialog would show, and its numbers take a megabyte or less.
 
 namespace {
 
