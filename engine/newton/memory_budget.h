@@ -3,16 +3,13 @@
 
 #include <cstdint>
 
+#include "engine/memory.h"  // memoryAvailable
+
 namespace velmora::engine {
 
 // The most memory a Newton run to `rootDigits` root digits takes at once,
 // from a radicand typed with `typedDigits` digits (measured, with room).
 std::uint64_t newtonPeakBytes(std::int64_t rootDigits, std::uint64_t typedDigits);
-
-// Whether the process can still get `bytes` more: within its address-space
-// and data limits (ulimit -v, ulimit -d) and the memory the system has
-// available. True where the system does not say.
-bool memoryAvailable(std::uint64_t bytes);
 
 // For the length of a long run, freed memory stays with the process: GMP
 // frees its temporaries and allocates them again at every step, and each
