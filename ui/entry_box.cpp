@@ -86,16 +86,18 @@ class TextMime : public QMimeData {
   EntryText text_;
 };
 
-#if defined(Q_OS_WIN)
-constexpr bool kWindowsKeys = true;
-#else
-constexpr bool kWindowsKeys = false;
-#endif
-#if !defined(Q_OS_WIN) && !defined(Q_OS_MACOS)
-constexpr bool kX11Keys = true;
-#else
-constexpr bool kX11Keys = false;
-#endif
+// The platform theme's keyboard scheme, as QLineEdit follows it, read from
+// the key bindings that only one scheme has: Alt+Shift+Backspace redoes only
+// in the Windows scheme, Ctrl+Shift+Insert pastes only in the X11 one.
+bool windowsKeys() {
+  return QKeySequence::keyBindings(QKeySequence::Redo)
+      .contains(QKeySequence(Qt::ALT | Qt::SHIFT | Qt::Key_Backspace));
+}
+
+bool x11Keys() {
+  return QKeySequence::keyBindings(QKeySequence::Paste)
+      .contains(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Insert));
+}
 
 }  // namespace
 
@@ -415,6 +417,9 @@ void EntryBox::setText(const EntryText& text) {
   text_ = text;
   history_.clear();
   cursor_ = text_.size();
+  // A new text starts unscrolled (QLineEdit keeps the old scroll, which can
+  // leave a shorter text's end in view with the cursor out of it).
+  hscroll_ = 0;
   blocks_.reset(text_, measurer());
   laid_.clear();
   textDirty_ = changed;
@@ -960,7 +965,7 @@ void EntryBox::keyPressEvent(QKeyEvent* event) {
     copy();
   } else if (event == QKeySequence::Paste) {
     if (!readOnly_) {
-      const bool selection = kX11Keys && event->modifiers() == (Qt::CTRL | Qt::SHIFT) &&
+      const bool selection = x11Keys() && event->modifiers() == (Qt::CTRL | Qt::SHIFT) &&
                              event->key() == Qt::Key_Insert;
       pasteFrom(selection ? QClipboard::Selection : QClipboard::Clipboard);
     }
@@ -984,14 +989,14 @@ void EntryBox::keyPressEvent(QKeyEvent* event) {
   } else if (event == QKeySequence::SelectEndOfLine || event == QKeySequence::SelectEndOfBlock) {
     end(true);
   } else if (event == QKeySequence::MoveToNextChar) {
-    if (hasSelectedText() && !kWindowsKeys)
+    if (hasSelectedText() && !windowsKeys())
       moveCursor(selectionEnd(), false);
     else
       cursorForward(false, 1);
   } else if (event == QKeySequence::SelectNextChar) {
     cursorForward(true, 1);
   } else if (event == QKeySequence::MoveToPreviousChar) {
-    if (hasSelectedText() && !kWindowsKeys)
+    if (hasSelectedText() && !windowsKeys())
       moveCursor(selectionStart(), false);
     else
       cursorForward(false, -1);

@@ -332,9 +332,11 @@ engine::RunResult::Status TForm1::runAndShow(const ui::LongRun::Work& work,
 void TForm1::showFailure(const engine::RunResult& failure) {
   const ui::Messages messages = english() ? ui::englishMessages() : ui::russianMessages();
   const std::string_view text = engine::errorText(failure.error);
-  ui::showError(this, failure.error == engine::Error::NotANumber
-                          ? messages.notANumber
-                          : QString::fromUtf8(text.data(), qsizetype(text.size())));
+  ui::showError(this,
+                failure.error == engine::Error::NotANumber
+                    ? messages.notANumber
+                    : QString::fromUtf8(text.data(), qsizetype(text.size())),
+                messages.ok);
 }
 
 // The handler's own work on the GUI thread, the texts of a long result among
@@ -567,11 +569,16 @@ void TForm1::GoToDigitClick() {
   const QLocale numbers = english() ? QLocale(QLocale::English) : QLocale(QLocale::Russian);
   const int most = static_cast<int>(std::min<qint64>(last, std::numeric_limits<int>::max()));
   const int now = static_cast<int>(std::clamp<qint64>(Edit1->cursorPosition() - comma - 1, 1, most));
-  bool chosen = false;
-  const int n = QInputDialog::getInt(this, captions.goToTitle,
-                                     captions.goToLabel.arg(numbers.toString(most)), now, 1, most,
-                                     1, &chosen);
-  if (chosen) goToDigit(n);
+  QInputDialog dialog(this);
+  dialog.setObjectName(QStringLiteral("GoToDigitDialog"));
+  dialog.setWindowTitle(captions.goToTitle);
+  dialog.setLabelText(captions.goToLabel.arg(numbers.toString(most)));
+  dialog.setInputMode(QInputDialog::IntInput);
+  dialog.setIntRange(1, most);
+  dialog.setIntValue(now);
+  const ui::Messages messages = english() ? ui::englishMessages() : ui::russianMessages();
+  dialog.setOkButtonText(messages.ok);
+  if (dialog.exec() == QDialog::Accepted) goToDigit(dialog.intValue());
 }
 
 void TForm1::SaveResultClick() {
@@ -608,7 +615,7 @@ bool TForm1::saveResultTo(const QString& path) {
       QString detail = file.errorString();
       while (detail.endsWith(u'.')) detail.chop(1);
       if (!detail.isEmpty()) why += QStringLiteral(" (") + detail + u')';
-      ui::showError(this, messages.saveFailed.arg(QDir::toNativeSeparators(path), why));
+      ui::showError(this, messages.saveFailed.arg(QDir::toNativeSeparators(path), why), messages.ok);
       return;
     }
     saved = true;

@@ -40,6 +40,7 @@ inline Captions englishCaptions() {
 // text that is no radicand, and a result that could not be saved. The errors the window shares with its platform
 // ("Invalid floating point operation.", "Out of memory.") keep their texts.
 struct Messages {
+  QString ok;  // the error box's button
   QString notANumber;
   QString saveFailed;  // "%1": the file, "%2": why
   QString cannotOpen;
@@ -48,7 +49,8 @@ struct Messages {
 };
 
 inline Messages russianMessages() {
-  return {QStringLiteral("Подкоренное выражение должно быть неотрицательным десятичным числом."),
+  return {QStringLiteral("ОК"),
+          QStringLiteral("Подкоренное выражение должно быть неотрицательным десятичным числом."),
           QStringLiteral("Не удалось сохранить результат в файл «%1»: %2"),
           QStringLiteral("файл не открывается для записи"),
           QStringLiteral("запись не удалась"),
@@ -56,7 +58,8 @@ inline Messages russianMessages() {
 }
 
 inline Messages englishMessages() {
-  return {QStringLiteral("The radicand must be a non-negative decimal number."),
+  return {QStringLiteral("OK"),
+          QStringLiteral("The radicand must be a non-negative decimal number."),
           QStringLiteral("The result could not be saved to \"%1\": %2"),
           QStringLiteral("the file cannot be opened for writing"),
           QStringLiteral("writing failed"),
