@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <new>
 
 #include <QAccessible>
 #include <QApplication>
@@ -13,6 +14,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
+#include <QPointer>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleHints>
@@ -66,7 +68,7 @@ QString menuShortcut(QKeySequence::StandardKey key) {
 // text, written out only when another program (or a paste) asks for it.
 class TextMime : public QMimeData {
  public:
-  explicit TextMime(EntryText text) : text_(std::move(text)) {}
+  TextMime(EntryText text, EntryBox* owner) : text_(std::move(text)), owner_(owner) {}
   QStringList formats() const override { return {QStringLiteral("text/plain")}; }
   bool hasFormat(const QString& mimeType) const override {
     return mimeType == QLatin1String("text/plain");
@@ -75,15 +77,23 @@ class TextMime : public QMimeData {
  protected:
   QVariant retrieveData(const QString& mimeType, QMetaType type) const override {
     if (!hasFormat(mimeType)) return {};
-    if (type.id() == QMetaType::QByteArray) {
-      const std::string utf8 = text_.toUtf8();
-      return QByteArray(utf8.data(), static_cast<qsizetype>(utf8.size()));
+    // Written out for the program that asks; without the memory for it, that
+    // program gets nothing and the box says why.
+    try {
+      if (type.id() == QMetaType::QByteArray) {
+        const std::string utf8 = text_.toUtf8();
+        return QByteArray(utf8.data(), static_cast<qsizetype>(utf8.size()));
+      }
+      return text_.toQString();
+    } catch (const std::bad_alloc&) {
+      if (owner_ != nullptr) QMetaObject::invokeMethod(owner_, &EntryBox::outOfMemory, Qt::QueuedConnection);
+      return {};
     }
-    return text_.toQString();
   }
 
  private:
   EntryText text_;
+  QPointer<EntryBox> owner_;
 };
 
 // The platform theme's keyboard scheme, as QLineEdit follows it, read from
@@ -803,7 +813,9 @@ void EntryBox::selectWordAtPos(qsizetype cursor) {
 
 // --- clipboard ----------------------------------------------------------------
 
-QMimeData* EntryBox::mimeFor(qsizetype pos, qsizetype n) const { return new TextMime(text_.slice(pos, n)); }
+QMimeData* EntryBox::mimeFor(qsizetype pos, qsizetype n) const {
+  return new TextMime(text_.slice(pos, n), const_cast<EntryBox*>(this));
+}
 
 void EntryBox::copyTo(int mode) const {
   if (!hasSelectedText()) return;
@@ -844,43 +856,45 @@ QMenu* EntryBox::createStandardContextMenu() {
     action = menu->addAction(tr("&Undo") + menuShortcut(QKeySequence::Undo));
     action->setEnabled(isUndoAvailable());
     icon(action, QStringLiteral("edit-undo"));
-    connect(action, &QAction::triggered, this, &EntryBox::undo);
+    connect(action, &QAction::triggered, this, [this] { guarded([this] { undo(); }); });
     action = menu->addAction(tr("&Redo") + menuShortcut(QKeySequence::Redo));
     action->setEnabled(isRedoAvailable());
     icon(action, QStringLiteral("edit-redo"));
-    connect(action, &QAction::triggered, this, &EntryBox::redo);
+    connect(action, &QAction::triggered, this, [this] { guarded([this] { redo(); }); });
     menu->addSeparator();
     action = menu->addAction(tr("Cu&t") + menuShortcut(QKeySequence::Cut));
     action->setEnabled(hasSelectedText());
     icon(action, QStringLiteral("edit-cut"));
-    connect(action, &QAction::triggered, this, &EntryBox::cut);
+    connect(action, &QAction::triggered, this, [this] { guarded([this] { cut(); }); });
   }
   action = menu->addAction(tr("&Copy") + menuShortcut(QKeySequence::Copy));
   action->setEnabled(hasSelectedText());
   icon(action, QStringLiteral("edit-copy"));
-  connect(action, &QAction::triggered, this, &EntryBox::copy);
+  connect(action, &QAction::triggered, this, [this] { guarded([this] { copy(); }); });
   if (!readOnly_) {
     action = menu->addAction(tr("&Paste") + menuShortcut(QKeySequence::Paste));
     const QMimeData* clip = QGuiApplication::clipboard()->mimeData();
     action->setEnabled(clip != nullptr && clip->hasText() && !clip->text().isEmpty());
     icon(action, QStringLiteral("edit-paste"));
-    connect(action, &QAction::triggered, this, &EntryBox::paste);
+    connect(action, &QAction::triggered, this, [this] { guarded([this] { paste(); }); });
     action = menu->addAction(tr("Delete"));
     action->setEnabled(!text_.isEmpty() && hasSelectedText());
     icon(action, QStringLiteral("edit-delete"));
     connect(action, &QAction::triggered, this, [this] {
-      if (!hasSelectedText()) return;
-      if (hasFocus()) QGuiApplication::inputMethod()->reset();
-      removeSelectedText();
-      history_.separate();
-      finishChange();
+      guarded([this] {
+        if (!hasSelectedText()) return;
+        if (hasFocus()) QGuiApplication::inputMethod()->reset();
+        removeSelectedText();
+        history_.separate();
+        finishChange();
+      });
     });
   }
   if (!menu->isEmpty()) menu->addSeparator();
   action = menu->addAction(tr("Select All") + menuShortcut(QKeySequence::SelectAll));
   action->setEnabled(!text_.isEmpty() && !(selStart_ == 0 && selEnd_ == text_.size()));
   icon(action, QStringLiteral("edit-select-all"));
-  connect(action, &QAction::triggered, this, &EntryBox::selectAll);
+  connect(action, &QAction::triggered, this, [this] { guarded([this] { selectAll(); }); });
   return menu;
 }
 
@@ -1413,7 +1427,56 @@ void EntryBox::changeEvent(QEvent* event) {
   QWidget::changeEvent(event);
 }
 
+// Every event of the box, its edits among them, runs here: an allocation that
+// fails (a copy of a long text made the box's own, say) ends the edit, not
+// the program.
 bool EntryBox::event(QEvent* event) {
+  const qsizetype size = text_.size();
+  const char* bytes = text_.ascii().data();
+  try {
+    return handleEvent(event);
+  } catch (const std::bad_alloc&) {
+    recover(text_.size() != size || text_.ascii().data() != bytes);
+    return true;
+  }
+}
+
+template <class Edit>
+void EntryBox::guarded(Edit edit) {
+  const qsizetype size = text_.size();
+  const char* bytes = text_.ascii().data();
+  try {
+    edit();
+  } catch (const std::bad_alloc&) {
+    recover(text_.size() != size || text_.ascii().data() != bytes);
+  }
+}
+
+void EntryBox::recover(bool changed) {
+  // What the failed edit left half done is made whole: the undo history
+  // (which may no longer match the text) dropped, the cursor and the
+  // selection inside the text, the blocks measured afresh.
+  history_.clear();
+  laid_.clear();
+  preedit_.clear();
+  preeditFormats_.clear();
+  selStart_ = selEnd_ = 0;
+  cursor_ = std::clamp<qsizetype>(cursor_, 0, text_.size());
+  textDirty_ = selDirty_ = inserted_ = false;
+  try {
+    blocks_.reset(text_, measurer());
+  } catch (const std::bad_alloc&) {
+    blocks_.clear();
+  }
+  update();
+  if (changed) {
+    emit textEdited(true);
+    emit textChanged();
+  }
+  QMetaObject::invokeMethod(this, &EntryBox::outOfMemory, Qt::QueuedConnection);
+}
+
+bool EntryBox::handleEvent(QEvent* event) {
   switch (event->type()) {
     case QEvent::Timer: {
       const int id = static_cast<QTimerEvent*>(event)->timerId();

@@ -244,6 +244,9 @@ void TForm1::bindHandlers() {
     }
   });
   connect(Edit1, &ui::EntryBox::cursorPositionChanged, this, &TForm1::showDigitAtCursor);
+  connect(Edit1, &ui::EntryBox::outOfMemory, this, [this] {
+    showFailure(ui::failedRun(std::make_exception_ptr(std::bad_alloc())));
+  });
 
   goToDigit_ = new QAction(this);
   goToDigit_->setObjectName(QStringLiteral("GoToDigit"));

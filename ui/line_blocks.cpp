@@ -47,8 +47,11 @@ void LineBlocks::cut(const EntryText& text, qsizetype from, qsizetype n, const M
 }
 
 void LineBlocks::reset(const EntryText& text, const Measure& measure) {
-  blocks_.clear();
-  cut(text, 0, text.size(), measure, blocks_);
+  // Made aside, then put in place: a failed allocation leaves the old blocks.
+  std::vector<Block> fresh;
+  fresh.reserve(static_cast<std::size_t>(text.size() / kBlock + 1));
+  cut(text, 0, text.size(), measure, fresh);
+  blocks_.swap(fresh);
   summed_ = false;
 }
 

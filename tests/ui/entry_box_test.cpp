@@ -2,6 +2,11 @@
 // gives the same text, cursor, selection, undo and clipboard, the same
 // editing inside a text of 5,000,000 characters gives the same around it,
 // and the box looks like QLineEdit and shows the end of a long result.
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <fstream>
+
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
@@ -362,6 +367,31 @@ class EntryBoxTest : public QObject {
     QCOMPARE(box->selectedText(), "99");
     face->editableTextInterface()->replaceText(0, 1, QStringLiteral("3"));
     QCOMPARE(box->text(), "3,25 99");
+  }
+
+  // An edit that finds no memory (the first keystroke makes a shared long
+  // text the box's own copy) ends, says so, and leaves the box as it was.
+  void editWithoutMemoryIsRefused() {
+    auto box = shown<EntryBox>();
+    auto bytes = std::make_shared<const std::string>(std::string(5000000, '4'));
+    box->setText(EntryText(bytes, static_cast<qsizetype>(bytes->size())));
+    box->setCursorPosition(10);
+    QSignalSpy refused(box.get(), &EntryBox::outOfMemory);
+    rlimit limit{};
+    QCOMPARE(getrlimit(RLIMIT_AS, &limit), 0);
+    const rlimit saved = limit;
+    std::ifstream statm("/proc/self/statm");
+    unsigned long pages = 0;
+    statm >> pages;
+    limit.rlim_cur = pages * static_cast<unsigned long>(sysconf(_SC_PAGESIZE)) + (2ul << 20);
+    QCOMPARE(setrlimit(RLIMIT_AS, &limit), 0);
+    QTest::keyClicks(box.get(), "5");
+    setrlimit(RLIMIT_AS, &saved);
+    QTRY_COMPARE(refused.count(), 1);
+    QVERIFY(box->content().shares(bytes.get()));
+    QCOMPARE(box->length(), 5000000);
+    QTest::keyClicks(box.get(), "5");
+    QCOMPARE(box->text().left(12), "444444444454");
   }
 
   // Only the program's setText is silent; the user's edits say whether they

@@ -112,6 +112,9 @@ class EntryBox : public QWidget {
   void selectionChanged();
   void returnPressed();
   void editingFinished();
+  // An edit, or the text handed to another program, found no memory; the
+  // box stays whole (its undo history is dropped). Sent queued.
+  void outOfMemory();
 
  protected:
   bool event(QEvent* event) override;
@@ -134,6 +137,12 @@ class EntryBox : public QWidget {
 
  private:
   friend class EntryBoxAccessible;
+
+  bool handleEvent(QEvent* event);
+  // After a failed allocation: the box made whole again, and outOfMemory.
+  void recover(bool changed);
+  template <class Edit>
+  void guarded(Edit edit);
 
   // --- editing, as QLineEdit's line control does it ------------------------
   EditHistory::Line line();
