@@ -104,7 +104,22 @@ void EntryText::insert(qsizetype pos, const EntryText& text) {
   assert(pos >= 0 && pos <= size());
   if (text.isEmpty()) return;
   if (!wide_ && text.isAscii()) {
-    ownBytes().insert(static_cast<std::size_t>(pos), text.ascii());
+    const bool alone = owned_ && bytes_.use_count() == 1 && offset_ == 0;
+    if (alone) {
+      ownBytes().insert(static_cast<std::size_t>(pos), text.ascii());
+    } else {
+      // The copy made with the insertion in it: one allocation, and the text
+      // as it was should it fail.
+      const std::string_view all = ascii();
+      auto joined = std::make_shared<std::string>();
+      joined->reserve(all.size() + text.ascii().size());
+      joined->append(all.substr(0, static_cast<std::size_t>(pos)));
+      joined->append(text.ascii());
+      joined->append(all.substr(static_cast<std::size_t>(pos)));
+      bytes_ = std::move(joined);
+      offset_ = 0;
+      owned_ = true;
+    }
     size_ += text.size();
     return;
   }

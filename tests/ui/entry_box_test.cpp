@@ -373,7 +373,9 @@ class EntryBoxTest : public QObject {
   // text the box's own copy) ends, says so, and leaves the box as it was.
   void editWithoutMemoryIsRefused() {
     auto box = shown<EntryBox>();
-    auto bytes = std::make_shared<const std::string>(std::string(5000000, '4'));
+    // Larger than any block the allocator has kept free: a copy of it needs
+    // new address space.
+    auto bytes = std::make_shared<const std::string>(std::string(64 << 20, '4'));
     box->setText(EntryText(bytes, static_cast<qsizetype>(bytes->size())));
     box->setCursorPosition(10);
     QSignalSpy refused(box.get(), &EntryBox::outOfMemory);
@@ -389,7 +391,7 @@ class EntryBoxTest : public QObject {
     setrlimit(RLIMIT_AS, &saved);
     QTRY_COMPARE(refused.count(), 1);
     QVERIFY(box->content().shares(bytes.get()));
-    QCOMPARE(box->length(), 5000000);
+    QCOMPARE(box->length(), 64 << 20);
     QTest::keyClicks(box.get(), "5");
     QCOMPARE(box->text().left(12), "444444444454");
   }
