@@ -6,7 +6,9 @@
 // (DIGITS defaults to 10,000,000; --huge adds one start press for
 // 100,000,000 digits). For the cube root of 2 it times, in one run:
 //   - the engine alone and the window's start press (click to the result
-//     painted), interleaved, three of each, medians;
+//     painted), interleaved, five of each, medians; and the window's own
+//     part alone: a cut of the shown result to one digit less and back,
+//     from the precision change to the result painted (no run);
 //   - with the result shown, each of a keystroke, End, Home, Ctrl+A, a click
 //     into the box and a resize, from the event to the box repainted and the
 //     X server caught up (medians of five);
@@ -31,6 +33,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <QApplication>
@@ -110,9 +113,12 @@ double startPress(TForm1& form, const QString& digits) {
   return ms;
 }
 
+// The engine alone, off the GUI thread as the window runs it.
 double engineAlone(std::int64_t digits) {
   const auto start = Clock::now();
-  const auto result = velmora::engine::extract("2", digits);
+  velmora::engine::RunResult result;
+  std::thread run([&result, digits] { result = velmora::engine::extract("2", digits); });
+  run.join();
   const double ms = msSince(start);
   if (!result.done()) std::fputs("engine failed\n", stderr);
   return ms;
@@ -191,7 +197,7 @@ int main(int argc, char** argv) {
   // Start presses and the engine alone, interleaved.
   std::vector<double> engine{engineAlone(digits)};
   std::vector<double> window{firstPress};
-  for (int i = 0; i < 2; ++i) {
+  for (int i = 0; i < 4; ++i) {
     engine.push_back(engineAlone(digits));
     auto again = shownWindow();
     window.push_back(startPress(*again, precision));
@@ -200,6 +206,14 @@ int main(int argc, char** argv) {
   const double windowMs = median(window);
 
   velmora::ui::EntryBox* box = form->Edit1;
+
+  // The window's showing of the result alone: a cut to one digit less and
+  // the whole result again, both from the state the window holds.
+  const QString shorter = QString::number(digits - 1);
+  const Timing recut = timed(
+      box, [&form, &precision] { form->Edit2->setText(precision); },
+      [&form, &shorter] { form->Edit2->setText(shorter); });
+  form->Edit2->setText(precision);
   // Ctrl+A Ctrl+C, read by another program.
   QProcess reader;
   reader.setProgram(QCoreApplication::applicationFilePath());
@@ -261,10 +275,11 @@ int main(int argc, char** argv) {
 
   char target[128];
   std::printf("\n  %-44s %10s %-6s %s\n", "", "measured", "", "target");
-  row("engine alone (median of 3)", engineMs, "ms", "");
+  row("engine alone (median of 5)", engineMs, "ms", "");
   std::snprintf(target, sizeof target, "<= engine + 500 ms = %.0f ms", engineMs + 500);
-  row("start press to result painted (median of 3)", windowMs, "ms", target);
+  row("start press to result painted (median of 5)", windowMs, "ms", target);
   row("  its part beyond the engine", windowMs - engineMs, "ms", "<= 500 ms");
+  row("cut of the shown result to painted (no run)", recut, "");
   row("keystroke to repaint", key, "<= 50 ms");
   row("End to repaint", end, "<= 50 ms");
   row("Home to repaint", home, "<= 50 ms");
@@ -283,14 +298,28 @@ int main(int argc, char** argv) {
 
   if (huge) {
     const std::int64_t hugeDigits = 100000000;
+    const QString hugePrecision = QString::number(hugeDigits);
     form.reset();
-    const double hugeEngine = engineAlone(hugeDigits);
-    auto big = shownWindow();
-    const double hugeWindow = startPress(*big, QString::number(hugeDigits));
+    std::vector<double> hugeEngine;
+    std::vector<double> hugeWindow;
+    std::unique_ptr<TForm1> big;
+    for (int i = 0; i < 2; ++i) {
+      hugeEngine.push_back(engineAlone(hugeDigits));
+      big.reset();
+      big = shownWindow();
+      hugeWindow.push_back(startPress(*big, hugePrecision));
+    }
+    const QString hugeShorter = QString::number(hugeDigits - 1);
+    const Timing hugeRecut = timed(
+        big->Edit1, [&big, &hugePrecision] { big->Edit2->setText(hugePrecision); },
+        [&big, &hugeShorter] { big->Edit2->setText(hugeShorter); });
+    const double engineMean = (hugeEngine[0] + hugeEngine[1]) / 2;
+    const double windowMean = (hugeWindow[0] + hugeWindow[1]) / 2;
     std::printf("\n");
-    row("100,000,000 digits: engine alone", hugeEngine, "ms", "");
-    std::snprintf(target, sizeof target, "<= engine + 3000 ms = %.0f ms", hugeEngine + 3000);
-    row("100,000,000 digits: start press to painted", hugeWindow, "ms", target);
+    row("100,000,000 digits: engine alone (mean of 2)", engineMean, "ms", "");
+    std::snprintf(target, sizeof target, "<= engine + 3000 ms = %.0f ms", engineMean + 3000);
+    row("100,000,000 digits: start press to painted (mean of 2)", windowMean, "ms", target);
+    row("100,000,000 digits: cut of the shown result", hugeRecut, "");
   }
   return 0;
 }

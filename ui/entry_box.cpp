@@ -419,9 +419,10 @@ void EntryBox::textChangedAt(qsizetype pos, qsizetype removed, qsizetype inserte
 }
 
 void EntryBox::setText(const EntryText& text) {
-  if (composing()) QGuiApplication::inputMethod()->reset();
+  // The blocks first: should their memory fail, the box keeps its old text.
+  blocks_.reset(text, measurer());
+  if (composing() || hasFocus()) QGuiApplication::inputMethod()->reset();
   internalDeselect();
-  if (hasFocus()) QGuiApplication::inputMethod()->reset();
   const bool changed = !(text_ == text);
   const bool wasEmpty = text_.isEmpty();
   text_ = text;
@@ -430,7 +431,6 @@ void EntryBox::setText(const EntryText& text) {
   // A new text starts unscrolled (QLineEdit keeps the old scroll, which can
   // leave a shorter text's end in view with the cursor out of it).
   hscroll_ = 0;
-  blocks_.reset(text_, measurer());
   laid_.clear();
   textDirty_ = changed;
   inserted_ = false;

@@ -1,6 +1,7 @@
 #include "ui/koren3.h"
 
 #include <algorithm>
+#include <cassert>
 #include <exception>
 #include <limits>
 #include <new>
@@ -360,6 +361,8 @@ void TForm1::showResult(std::shared_ptr<const engine::RootState> state, qsizetyp
   Edit1->setText(ui::EntryText(std::move(display), length));
   state_ = std::move(state);
   shownLength_ = length;
+  const std::size_t comma = state_->display.find(',');
+  comma_ = comma == std::string::npos ? -1 : static_cast<qsizetype>(comma);
   Edit1->setCursorPosition(0);
   programText_ = true;
   resultShown_ = true;
@@ -414,12 +417,8 @@ void TForm1::Edit2Change() {
         break;
       case engine::PrecisionPlan::Kind::Recut:
         // A cut is a beginning of the display copy, and shown as one.
-        if (state_->display.compare(0, plan.shown.size(), plan.shown) == 0) {
-          showResult(state_, static_cast<qsizetype>(plan.shown.size()));
-        } else {
-          Edit1->setText(QString::fromStdString(plan.shown));
-          Edit1->setCursorPosition(0);
-        }
+        assert(state_->display.compare(0, plan.shown.size(), plan.shown) == 0);
+        showResult(state_, static_cast<qsizetype>(plan.shown.size()));
         break;
       case engine::PrecisionPlan::Kind::Continue: {
         const auto integerPart = static_cast<qint64>(state_->display.size()) - state_->fractionDigits;
@@ -469,10 +468,8 @@ void TForm1::Image1Click() { toggleNaturalSize(Image1); }
 void TForm1::Image3Click() { toggleNaturalSize(Image3); }
 
 qsizetype TForm1::shownComma() const {
-  if (!resultShown_) return -1;
-  const std::size_t comma = state_->display.find(',');
-  if (comma == std::string::npos || static_cast<qsizetype>(comma) >= Edit1->length()) return -1;
-  return static_cast<qsizetype>(comma);
+  if (!resultShown_ || comma_ < 0 || comma_ >= Edit1->length()) return -1;
+  return comma_;
 }
 
 // Save and "go to digit" are there while Edit1 shows a result (the second
@@ -525,9 +522,9 @@ std::optional<QString> TForm1::workingPageNow() const {
   // The working of the result the window last showed: its digits, its text.
   const std::string& display = state_->display;
   const auto shown = static_cast<std::size_t>(std::clamp<qsizetype>(shownLength_, 0, qsizetype(display.size())));
-  const std::size_t comma = display.find(',');
   const std::int64_t digits =
-      comma == std::string::npos || comma >= shown ? 0 : static_cast<std::int64_t>(shown - comma - 1);
+      comma_ < 0 || static_cast<std::size_t>(comma_) >= shown ? 0
+                                                              : static_cast<std::int64_t>(shown) - comma_ - 1;
   return ui::workingPage(*workingRadicand_, digits, std::string_view(display).substr(0, shown), english());
 }
 

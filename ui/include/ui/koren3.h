@@ -145,6 +145,7 @@ class TForm1 : public QWidget {
   QAction* goToDigit_ = nullptr;
   QAction* saveResult_ = nullptr;
   qsizetype shownLength_ = 0;  // the characters of the display copy shown last
+  qsizetype comma_ = -1;       // where the display copy has its comma; -1: none
   QPointer<velmora::ui::WorkingWindow> working_;
   QTranslator qtRussian_;
   bool qtRussianLoaded_ = false;
