@@ -138,6 +138,12 @@ class EntryBox : public QWidget {
  private:
   friend class EntryBoxAccessible;
 
+  // QLineEdit's margins around the text inside the frame's contents.
+  static constexpr int kVerticalMargin = 1;
+  static constexpr int kHorizontalMargin = 2;
+  // What an input method, or an assistive tool's event, gets around the cursor.
+  static constexpr qsizetype kSurrounding = 1000;
+
   bool handleEvent(QEvent* event);
   // After a failed allocation: the box made whole again, and outOfMemory.
   void recover(bool changed);
