@@ -584,8 +584,8 @@ void TForm1::GoToDigitClick() {
 void TForm1::SaveResultClick() {
   if (!resultShown_) return;
   const ui::ResultCaptions captions = english() ? ui::englishResult() : ui::russianResult();
-  const QString path =
-      QFileDialog::getSaveFileName(this, captions.saveTitle, captions.saveName, captions.saveFilter);
+  const QString path = QFileDialog::getSaveFileName(
+      this, captions.saveTitle, QDir::home().filePath(captions.saveName), captions.saveFilter);
   if (!path.isEmpty()) saveResultTo(path);
 }
 
