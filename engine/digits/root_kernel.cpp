@@ -35,8 +35,11 @@ std::vector<double> toBalanced(std::string_view digits) {
 }
 
 // The pass is compiled for wide vector units as well, picked at load time by
-// an ifunc: glibc provides them, other C libraries (musl) refuse them.
-#if defined(__x86_64__) && defined(__GLIBC__) && (defined(__GNUC__) || defined(__clang__))
+// an ifunc: glibc provides them, other C libraries (musl) refuse them, and the
+// thread sanitizer's runtime is not up yet when the resolvers run
+// (VELMORA_NO_CLONES).
+#if defined(__x86_64__) && defined(__GLIBC__) && (defined(__GNUC__) || defined(__clang__)) && \
+    !defined(VELMORA_NO_CLONES)
 #define VELMORA_VECTOR_CLONES __attribute__((target_clones("avx512f", "avx2", "default")))
 #else
 #define VELMORA_VECTOR_CLONES

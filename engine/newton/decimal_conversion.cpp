@@ -12,28 +12,33 @@
 namespace velmora::engine {
 namespace {
 
-// Numbers of more digits are split in two, and the halves converted on two
-// threads where the machine has them.
-constexpr std::size_t kParallelDigits = std::size_t{1} << 17;
-// Pieces of more digits are split further: GMP converts up to 2^21 digits by
-// itself in about a tenth of a second, so a stop is seen, and the share done
-// reported, within that time.
-constexpr std::size_t kLeafDigits = std::size_t{1} << 21;
+// Numbers of at least tuning().conversionParallelDigits digits (2^17) are
+// split in two, and the halves converted on two threads where the machine
+// has them. Pieces of more than tuning().conversionLeafDigits (2^21) are
+// split further: GMP converts that many digits by itself in about a tenth of
+// a second, so a stop is seen, and the share done reported, within that time.
 
 // What the pieces of one conversion share.
 class Conversion {
  public:
   Conversion(std::size_t digits, const std::atomic<bool>* stop, const ConversionReport& report)
-      : total_(digits), stop_(stop), report_(report), owner_(std::this_thread::get_id()) {}
+      : total_(digits),
+        leaf_(tuning().conversionLeafDigits),
+        parallel_(tuning().conversionParallelDigits),
+        twoThreads_(twoCores()),
+        stop_(stop),
+        report_(report),
+        owner_(std::this_thread::get_id()) {}
 
   void checkStop() const {
     if (stop_ != nullptr && stop_->load(std::memory_order_relaxed)) throw RunCancelled{};
   }
 
   // Whether a piece of `digits` digits is split, and whether on two threads.
-  static bool splits(std::size_t digits, bool top) {
-    return digits > kLeafDigits || (top && twoCores() && digits >= kParallelDigits);
+  bool splits(std::size_t digits, bool top) const {
+    return digits > leaf_ || (top && parallel(digits));
   }
+  bool parallel(std::size_t digits) const { return twoThreads_ && digits >= parallel_; }
 
   // 10^exponent, worked out once for all the pieces that split there.
   std::shared_ptr<const mpz_class> power(std::size_t exponent) {
@@ -57,6 +62,8 @@ class Conversion {
 
  private:
   std::size_t total_;
+  std::size_t leaf_, parallel_;
+  bool twoThreads_;
   const std::atomic<bool>* stop_;
   const ConversionReport& report_;
   std::thread::id owner_;
@@ -67,7 +74,7 @@ class Conversion {
 
 mpz_class parse(std::string_view digits, bool top, Conversion& c) {
   c.checkStop();
-  if (!Conversion::splits(digits.size(), top)) {
+  if (!c.splits(digits.size(), top)) {
     mpz_class v;
     if (!digits.empty()) {
       const std::string piece(digits);
@@ -80,7 +87,7 @@ mpz_class parse(std::string_view digits, bool top, Conversion& c) {
   const std::size_t span = digits.size() / 2;
   mpz_class high, low;
   runBoth(
-      top && twoCores(), [&] { high = parse(digits.substr(0, digits.size() - span), false, c); },
+      top && c.parallel(digits.size()), [&] { high = parse(digits.substr(0, digits.size() - span), false, c); },
       [&] { low = parse(digits.substr(digits.size() - span), false, c); });
   c.checkStop();
   high *= *c.power(span);
@@ -90,7 +97,7 @@ mpz_class parse(std::string_view digits, bool top, Conversion& c) {
 
 void write(char* out, std::size_t width, const mpz_class& v, bool top, Conversion& c) {
   c.checkStop();
-  if (!Conversion::splits(width, top)) {
+  if (!c.splits(width, top)) {
     // GMP writes the canonical digits; they go to the right end of the field.
     std::string piece(mpz_sizeinbase(v.get_mpz_t(), 10) + 2, '\0');
     mpz_get_str(piece.data(), 10, v.get_mpz_t());
@@ -106,7 +113,7 @@ void write(char* out, std::size_t width, const mpz_class& v, bool top, Conversio
   mpz_class high, low;
   mpz_tdiv_qr(high.get_mpz_t(), low.get_mpz_t(), v.get_mpz_t(), c.power(span)->get_mpz_t());
   runBoth(
-      top && twoCores(), [&] { write(out, width - span, high, false, c); },
+      top && c.parallel(width), [&] { write(out, width - span, high, false, c); },
       [&] { write(out + (width - span), span, low, false, c); });
 }
 

@@ -18,21 +18,16 @@ std::shared_ptr<Natural::Value> textValue(std::string digits) {
   return value;
 }
 
-// Throws std::bad_alloc, as a failed allocation would, when the process
-// cannot have `bytes` more: GMP would abort instead. Needs below 16 MB are
-// taken as met: reading the system's figures would cost more than the work.
-void ensureMemory(std::uint64_t bytes) {
-  if (bytes >= (std::uint64_t{16} << 20) && !memoryAvailable(bytes)) throw std::bad_alloc();
-}
-
 // The binary form, under the value's lock.
 const mpz_class& binaryLocked(const Natural::Value& v) {
   if (!v.hasBinary.load(std::memory_order_relaxed)) {
     if (v.make) {
-      ensureMemory(v.makeBytes);
+      const RunMemory memory(v.makeBytes);
       v.binary = v.make();
       v.make = nullptr;
     } else {
+      // The value, and GMP's room for the products that make it.
+      const RunMemory memory((std::uint64_t{64} << 10) + 2 * v.text.size());
       v.binary = fromDecimal(v.text);
     }
     v.hasBinary.store(true, std::memory_order_release);
@@ -53,7 +48,7 @@ const std::string& Natural::text() const {
     if (!v.hasText.load(std::memory_order_relaxed)) {
       const mpz_class& binary = binaryLocked(v);
       // The text, GMP's own and the pieces' halves.
-      ensureMemory(5 * mpz_sizeinbase(binary.get_mpz_t(), 10));
+      const RunMemory memory((std::uint64_t{64} << 10) + 5 * mpz_sizeinbase(binary.get_mpz_t(), 10));
       v.text = toDecimal(binary);
       v.hasText.store(true, std::memory_order_release);
     }

@@ -1,15 +1,29 @@
 #include "newton/newton_root.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cassert>
 #include <cmath>
 #include <limits>
 #include <memory>
 #include <vector>
 
+#include "newton/check.h"
 #include "newton/two_threads.h"
 
 namespace velmora::engine {
+
+// The corrections settle() made at most in one call since the count was last
+// reset: the tests hold the estimates to the bounds they promise.
+std::atomic<int> mostCorrections{0};
+
+// How often the floor could not be told from the estimate.
+std::atomic<long> exactRemainders{0};
+
+int mostSettleCorrections() { return mostCorrections.load(); }
+void resetSettleCorrections() { mostCorrections.store(0); }
+long exactRemaindersWorkedOut() { return exactRemainders.load(); }
+
 namespace {
 
 // Bits kept beyond what a step needs, so that truncation errors stay far
@@ -17,9 +31,10 @@ namespace {
 constexpr long kGuardBits = 16;
 // Roots of up to this many bits come straight from long double arithmetic.
 constexpr long kShortRootBits = 60;
-// Products whose shorter operand has at least this many bits are split over
-// two threads: below it a thread costs more than it saves.
-constexpr std::size_t kParallelBits = std::size_t{1} << 19;
+// Products whose shorter operand has at least tuning().multiplyParallelBits
+// bits (2^19) are split over two threads: below it a thread costs more than
+// it saves.
+std::size_t parallelBits() { return tuning().multiplyParallelBits; }
 // How far below the remainder's own size its estimate must be exact for the
 // floor to be told from it: remainders of random radicands lie that close to
 // 0 or to their bound once in 2^100 cases, exact cubes always.
@@ -156,22 +171,31 @@ bool surelyPositive(const Approx& a) {
   return a.err == Approx::kExact || a.bits() - 2 > a.err;
 }
 
+// a + b.
+Approx sum(const Approx& a, Approx b) {
+  b.m = -b.m;
+  return difference(a, b);
+}
+
 // Where n - d^3 surely lies, from `rest`, an estimate of it within
 // 2^(2 bits(d) - kMarginBits), and `d`, the root or an estimate of it.
 enum class Verdict {
-  Floor,     // 0 <= n - d^3 < 3 d^2: d is the floor
+  Floor,     // 0 <= n - d^3 < 3 d^2 + 3 d + 1 = (d + 1)^3 - d^3: d is the floor
   TooHigh,   // n - d^3 < 0
-  TooLow,    // n - d^3 >= 3 d^2
+  TooLow,    // n - d^3 >= (d + 1)^3 - d^3
   Unsure,    // too close to tell: work out the remainder exactly
 };
 
 Verdict judge(const Approx& rest, const Approx& d) {
   const long bound = 2 * d.bits() - kMarginBits;
   if (rest.err != Approx::kExact && rest.err > bound) return Verdict::Unsure;
-  const Approx step = times(product(d, d, bound - 4), 3);  // 3 d^2, below 3 d^2 + 3 d + 1
-  if (surelyPositive(rest)) {
+  // (d + 1)^3 - d^3, within 2^(bound - 1) even with d itself an estimate.
+  const Approx step =
+      sum(sum(times(product(d, d, bound - 4), 3), times(d, 3)), exactly(mpz_class(1)));
+  if (surelyPositive(rest) || rest.exactZero()) {
     if (surelyPositive(difference(step, rest))) return Verdict::Floor;
-    if (surelyPositive(difference(rest, step))) return Verdict::TooLow;
+    const Approx over = difference(rest, step);
+    if (surelyPositive(over) || over.exactZero()) return Verdict::TooLow;
     return Verdict::Unsure;
   }
   if (surelyPositive(difference(exactly(0), rest))) return Verdict::TooHigh;
@@ -181,49 +205,73 @@ Verdict judge(const Approx& rest, const Approx& d) {
 // --- exact remainders ------------------------------------------------------------
 
 // Brings root and rem = n - root^3 to 0 <= rem < 3 root^2 + 3 root + 1, the
-// floor and its remainder, a unit at a time: the estimate is off by a unit or
-// two at most.
-void settle(mpz_class& root, mpz_class& rem) {
+// floor and its remainder, a unit at a time. The caller's estimate is within
+// `bound` units of the floor, which the count of units asserts.
+void settle(mpz_class& root, mpz_class& rem, int bound) {
+  int corrections = 0;
   mpz_class step;  // (root + 1)^3 - root^3 = 3 root^2 + 3 root + 1
   while (mpz_sgn(rem.get_mpz_t()) < 0) {
     root -= 1;
     step = 3 * root * (root + 1) + 1;
     rem += step;
+    ++corrections;
   }
   for (;;) {
     step = 3 * root * (root + 1) + 1;
-    if (rem < step) return;
+    if (rem < step) break;
     rem -= step;
     root += 1;
+    ++corrections;
   }
+  int most = mostCorrections.load(std::memory_order_relaxed);
+  while (corrections > most && !mostCorrections.compare_exchange_weak(most, corrections)) {
+  }
+  assert(corrections <= bound);
+  (void)bound;
 }
 
-// The root and remainder of a number below 2^180: its top 64 bits fit a long
-// double, whose cube root is then within a unit of the true root.
+// The root and remainder of a number below 2^180. The double nearest the top
+// bits of n is within 2^-52 of them relative, and its cube root within 2^-51
+// of their root, so the estimate e is within r 2^-50 of the root r (< 2^60),
+// and x = e + e 2^-45 + 2 lies above it by at most r 2^-44 + 3. Newton's step
+// on integers, x := floor((2 x + floor(n / x^2)) / 3), never goes below the
+// floor of the root (the mean of x, x and n / x^2 is at least their
+// geometric mean, the root) and goes down from any x above it; from there it
+// reaches the floor in at most three steps, the error squaring at each.
 BinaryRoot shortCubeRoot(const mpz_class& n) {
   const long bits = bitLength(n);
-  const long drop = std::max(0L, bits - 64);
-  const mpz_class top = shiftedDown(n, drop);
-  const long double value =
-      std::ldexp(static_cast<long double>(mpz_get_d(top.get_mpz_t())), static_cast<int>(drop));
-  static_assert(sizeof(unsigned long) * 8 >= kShortRootBits);
-  mpz_class root = static_cast<unsigned long>(std::floor(std::cbrt(value)));
+  const long drop = std::max(0L, bits - 53);
+  const mpz_class top = shiftedDown(n, drop);  // exact in a double
+  const double estimate = std::cbrt(std::ldexp(mpz_get_d(top.get_mpz_t()), static_cast<int>(drop)));
+  static_assert(sizeof(unsigned long) * 8 >= kShortRootBits + 2);
+  mpz_class root = static_cast<unsigned long>(estimate + std::ldexp(estimate, -45)) + 2UL;
+  mpz_class next, square;
+  for (int steps = 0;; ++steps) {
+    square = root * root;
+    mpz_fdiv_q(next.get_mpz_t(), n.get_mpz_t(), square.get_mpz_t());
+    next += 2 * root;
+    mpz_fdiv_q_ui(next.get_mpz_t(), next.get_mpz_t(), 3);
+    if (next >= root) break;
+    assert(steps < 3);
+    root.swap(next);
+  }
   mpz_class rem = n - root * root * root;
-  settle(root, rem);
-  return BinaryRoot{std::move(root), [rem] { return rem; }};
+  settle(root, rem, 0);
+  return BinaryRoot{std::move(root), [rem] { return rem; }};  // exact, nothing to check
 }
 
 // What the final step of a fresh root leaves: d = x0 2^s + delta, with
 // r0 = n - (x0 2^s)^3 known exactly. Then
 //   n - d^3 = r0 - 3 delta x0^2 2^2s - 3 delta^2 x0 2^s - delta^3.
 struct FreshStep {
-  mpz_class r0, x0, x0Square, delta;
+  mpz_class r0, x0, x0Square, delta;  // r0 stands for r0 2^r0Shift
   long s = 0;
+  long r0Shift = 0;
 
   mpz_class remainder() const {
     mpz_class cross, deltaSquare, w, p;
     runBoth(
-        twoCores() && static_cast<std::size_t>(bitLength(delta)) >= kParallelBits,
+        twoCores() && static_cast<std::size_t>(bitLength(delta)) >= parallelBits(),
         [&] { mpz_mul(deltaSquare.get_mpz_t(), delta.get_mpz_t(), delta.get_mpz_t()); },
         [&] { mpz_mul(cross.get_mpz_t(), x0.get_mpz_t(), delta.get_mpz_t()); });
     // w = 3 d0^2 + 3 d0 delta + delta^2, d0 = x0 2^s
@@ -231,7 +279,7 @@ struct FreshStep {
     w *= 3;
     w += deltaSquare;
     multiply(p, delta, w);
-    return r0 - p;
+    return shiftedUp(r0, r0Shift) - p;
   }
 
   // The same, within 2^(2 bits(d) - kMarginBits): the first term's product
@@ -243,9 +291,41 @@ struct FreshStep {
     const Approx deltaSquare = product(exactly(delta), exactly(delta), target - 4 - s - bitLength(x0));
     const Approx second = scaled(times(product(deltaSquare, exactly(x0), target - 2 - s), 3), s);
     const Approx third = product(deltaSquare, exactly(delta), target);
-    return difference(difference(difference(exactly(r0), first), second), third);
+    return difference(difference(difference(Approx{r0, r0Shift, Approx::kExact}, first), second), third);
   }
 };
+
+// n = m 2^shift = W^3 + (n - W^3), modulo each prime, with W = x0 2^s + delta
+// and the remainder taken as the step leaves it, r0 - delta w: the identity
+// holds exactly when r0 = n - (x0 2^s)^3 and W were made right from x0 and
+// delta, the products of the final step. Its bounds are the verdict's.
+void verifyFreshRoot(const CheckPrimes& check, const mpz_class& m, long shift, const FreshStep& step,
+                     const mpz_class& root) {
+  for (const Modulus& p : check.moduli) {
+    const std::uint64_t n = p.mul(p.of(m), p.powerOfTwo(static_cast<std::uint64_t>(shift)));
+    const std::uint64_t twoS = p.powerOfTwo(static_cast<std::uint64_t>(step.s));
+    const std::uint64_t d0 = p.mul(p.of(step.x0), twoS);
+    const std::uint64_t delta = p.of(step.delta);
+    const std::uint64_t r0 = p.mul(p.of(step.r0), p.powerOfTwo(static_cast<std::uint64_t>(step.r0Shift)));
+    // w = 3 d0^2 + 3 d0 delta + delta^2
+    const std::uint64_t w =
+        p.add(p.mul(3, p.add(p.mul(d0, d0), p.mul(d0, delta))), p.mul(delta, delta));
+    const std::uint64_t rest = p.sub(r0, p.mul(delta, w));
+    const std::uint64_t d = p.of(root);
+    if (p.add(p.mul(p.mul(d, d), d), rest) != n) checkFailed("root and remainder of the final step");
+  }
+}
+
+// n = m 2^shift = root^3 + rem modulo each prime, for a remainder worked out
+// in full.
+void verifyRemainder(const CheckPrimes& check, const mpz_class& m, long shift, const mpz_class& root,
+                     const mpz_class& rem) {
+  for (const Modulus& p : check.moduli) {
+    const std::uint64_t n = p.mul(p.of(m), p.powerOfTwo(static_cast<std::uint64_t>(shift)));
+    const std::uint64_t d = p.of(root);
+    if (p.add(p.mul(p.mul(d, d), d), p.of(rem)) != n) checkFailed("root and remainder");
+  }
+}
 
 }  // namespace
 
@@ -253,7 +333,7 @@ void multiply(mpz_class& z, const mpz_class& a, const mpz_class& b) {
   const std::size_t aBits = mpz_sizeinbase(a.get_mpz_t(), 2);
   const std::size_t bBits = mpz_sizeinbase(b.get_mpz_t(), 2);
   // A square is cheaper whole than as two halves.
-  if (&a == &b || std::min(aBits, bBits) < kParallelBits || !twoCores()) {
+  if (&a == &b || std::min(aBits, bBits) < parallelBits() || !twoCores()) {
     mpz_mul(z.get_mpz_t(), a.get_mpz_t(), b.get_mpz_t());
     return;
   }
@@ -273,13 +353,20 @@ void multiply(mpz_class& z, const mpz_class& a, const mpz_class& b) {
   z += lowProduct;
 }
 
-BinaryRoot newtonCubeRoot(const mpz_class& n, const NewtonReport& report) {
-  assert(mpz_sgn(n.get_mpz_t()) > 0);
-  // n = a 2^(3e) with a in [1/8, 1): the root is a^(1/3) 2^e, e bits long.
-  const long bits = bitLength(n);
+BinaryRoot newtonCubeRoot(const mpz_class& n, const NewtonReport& report, const CheckPrimes* check) {
+  return newtonCubeRoot(n, 0, report, check);
+}
+
+BinaryRoot newtonCubeRoot(const mpz_class& m, long shift, const NewtonReport& report,
+                          const CheckPrimes* check) {
+  assert(mpz_sgn(m.get_mpz_t()) > 0 && shift >= 0);
+  // n = m 2^shift = a 2^(3e) with a in [1/8, 1): the root is a^(1/3) 2^e,
+  // e bits long. Only n's top bits are read, and n - d0^3 below.
+  const auto topOf = [&m, shift](mpz_class& z, long k) { shiftDown(z, m, k - shift); };  // floor(n / 2^k)
+  const long bits = bitLength(m) + shift;
   const long e = (bits + 2) / 3;
   if (e <= kShortRootBits) {
-    BinaryRoot r = shortCubeRoot(n);
+    BinaryRoot r = shortCubeRoot(shiftedUp(m, shift));
     if (report) report(e, 1.0);
     return r;
   }
@@ -300,24 +387,35 @@ BinaryRoot newtonCubeRoot(const mpz_class& n, const NewtonReport& report) {
   long h = precisions.front();
   mpz_class y;
   {
-    const mpz_class top = shiftedDown(n, bits - 64);
+    mpz_class top;
+    topOf(top, bits - 64);
     const double a = std::ldexp(mpz_get_d(top.get_mpz_t()), static_cast<int>(bits - 64 - 3 * e));
     mpz_set_d(y.get_mpz_t(), std::ldexp(1.0 / std::cbrt(a), static_cast<int>(h)));
   }
 
-  // y := y + y (1 - a y^3) / 3, at precision p from precision h: the error
-  // 1 - a y^3 is of the order 2^-h, so its first p - h bits are all the step
-  // needs, and the new error is of the order 2^-2h.
+  // y := y + y (1 - a y^3) / 3, at precision p from precision h.
+  // Invariant: y 2^-h = a^(-1/3) (1 + delta) with |delta| <= 2^-(h-3); the
+  // double of step 0 is within 2^-50 and h <= 48 there.
+  // With eps = 1 - a y^3 = -3 delta - 3 delta^2 - delta^3, |eps| <= 3.01 |delta|
+  // < 2^-(h-5), so the first p + g - h + 5 bits of eps 2^(p+g) are all the
+  // step needs. The exact step lands on
+  //   a^(-1/3) (1 - 2 delta^2 - (4/3) delta^3 - delta^4 / 3),
+  // within 2.01 delta^2 <= 2^-(2h-7) relative; the cuts (a and y^3 to p + g
+  // bits, the products, the division by 3: a >= 1/8 and y <= 2 keep each
+  // within 2^-(p+g-4) relative) and y's new last place 2^-p add at most
+  // 2^-(p-1). The schedule keeps 2h >= p + 2g, so the new
+  //   |delta| <= 2^-(p+2g-7) + 2^-(p-1) < 2^-(p-3).
   mpz_class a, cube, t;
   for (std::size_t i = 1; i < precisions.size(); ++i) {
     const long p = precisions[i];
-    shiftDown(a, n, 3 * e - (p + kGuardBits));        // a 2^(p+g)
+    topOf(a, 3 * e - (p + kGuardBits));               // a 2^(p+g)
     mpz_mul(t.get_mpz_t(), y.get_mpz_t(), y.get_mpz_t());
     multiply(cube, t, y);                              // y^3 2^(3h)
     shiftDown(cube, cube, 3 * h - (p + kGuardBits));  // y^3 2^(p+g)
     multiply(t, a, cube);                              // a y^3 2^(2(p+g))
     shiftDown(t, t, p + kGuardBits);
     t = shiftedUp(mpz_class(1), p + kGuardBits) - t;   // (1 - a y^3) 2^(p+g)
+    assert(bitLength(t) <= p + kGuardBits - h + 6);    // |eps| < 2^-(h-5), and cuts
     multiply(t, t, y);                                 // y (1 - a y^3) 2^(h+p+g)
     shiftDown(t, t, h + kGuardBits);
     mpz_fdiv_q_ui(t.get_mpz_t(), t.get_mpz_t(), 3);
@@ -329,37 +427,53 @@ BinaryRoot newtonCubeRoot(const mpz_class& n, const NewtonReport& report) {
   // Final step: x0 = a y^2 ~ a^(1/3) to h bits, d0 = x0 2^s its root-sized
   // form, then one Newton step on the root itself,
   //   d = d0 + (n - d0^3) / (3 d0^2),
-  // with 1 / (3 d0^2) taken from y^2. Its error is of the order
-  // 2^(e - 2h) < 2^-2g.
+  // with 1 / (3 d0^2) taken from y^2.
+  // x0 = a^(1/3) (1 + eta) with |eta| <= 2^-(h-5) (2 delta and the cuts), so
+  // |n - d0^3| <= 3.1 |eta| d0^3 and |delta| <= 2^(e-h+6). The step on the
+  // root leaves an error of eta^2 d0 <= 2^(e-2h+10), and 1 / (3 d0^2) from
+  // y^2 (within 2^-(h-6) relative) one of |delta| 2^-(h-6) <= 2^(e-2h+12);
+  // h = e/2 + 1 + g makes both below 2^(10-2g) = 2^-22 of a unit. Cutting r0
+  // to h + 2g bits costs 2^-(h+2g) of delta, and the division's floor a unit:
+  // d is within a unit of the true root, the floor, or one off.
   FreshStep step;
   step.s = e - h;
   mpz_class z;
   mpz_mul(z.get_mpz_t(), y.get_mpz_t(), y.get_mpz_t());
   shiftDown(z, z, h);          // y^2 2^h
-  shiftDown(a, n, 3 * e - h);  // a 2^h
+  topOf(a, 3 * e - h);  // a 2^h
   multiply(step.x0, a, z);
   shiftDown(step.x0, step.x0, h);  // x0 2^h
   mpz_mul(step.x0Square.get_mpz_t(), step.x0.get_mpz_t(), step.x0.get_mpz_t());
+  // n - d0^3 = 2^t (m 2^(shift-t) - x0^3 2^(3s-t)), exact: t = min(shift, 3s)
+  // low bits that both leave zero are not written out.
   multiply(step.r0, step.x0Square, step.x0);
-  step.r0 = n - shiftedUp(step.r0, 3 * step.s);  // n - d0^3, exact
+  step.r0Shift = std::min(shift, 3 * step.s);
+  step.r0 = shiftedUp(m, shift - step.r0Shift) - shiftedUp(step.r0, 3 * step.s - step.r0Shift);
   work.done(3 * cost(e), e - 8);
 
   // delta = r0 / (3 d0^2) ~ r0 y^2 2^(-2e) / 3, from the top bits of r0.
-  const long cut = std::max(0L, bitLength(step.r0) - (h + 2 * kGuardBits));
-  shiftDown(step.delta, step.r0, cut);
+  const long cut = std::max(0L, bitLength(step.r0) + step.r0Shift - (h + 2 * kGuardBits));
+  shiftDown(step.delta, step.r0, cut - step.r0Shift);
   multiply(step.delta, step.delta, z);
   shiftDown(step.delta, step.delta, h + 2 * e - cut);
   mpz_fdiv_q_ui(step.delta.get_mpz_t(), step.delta.get_mpz_t(), 3);
+  assert(mpz_sgn(step.r0.get_mpz_t()) == 0 || bitLength(step.r0) + step.r0Shift <= 3 * e - h + 8);
+  assert(bitLength(step.delta) <= e - h + 6);
 
   BinaryRoot r;
   r.root = shiftedUp(step.x0, step.s) + step.delta;
   if (judge(step.estimate(e), exactly(r.root)) == Verdict::Floor) {
+    strike(Fault::RootBits, r.root, static_cast<unsigned long>(e / 2));
+    if (check != nullptr) verifyFreshRoot(*check, m, shift, step, r.root);
     auto held = std::make_shared<const FreshStep>(std::move(step));
     r.remainder = [held] { return held->remainder(); };
   } else {
     // Off by a unit, or an exact cube or its neighbour: settle it exactly.
+    exactRemainders.fetch_add(1, std::memory_order_relaxed);
     mpz_class rem = step.remainder();
-    settle(r.root, rem);
+    settle(r.root, rem, 1);
+    strike(Fault::RootBits, r.root, static_cast<unsigned long>(e / 2));
+    if (check != nullptr) verifyRemainder(*check, m, shift, r.root, rem);
     r.remainder = [rem = std::move(rem)] { return rem; };
   }
   work.done(2 * cost(e), e);
@@ -480,9 +594,10 @@ ContinuedRoot continueCubeRoot(const mpz_class& root, const mpz_class& remainder
     c.root = [step] { return step->newRoot(); };
     c.remainder = [step] { return step->newRemainder(); };
   } else {
+    exactRemainders.fetch_add(1, std::memory_order_relaxed);
     mpz_class d = step->newRoot();
     mpz_class rem = step->newRemainder();
-    settle(d, rem);
+    settle(d, rem, 2);
     mpz_tdiv_r(c.low.get_mpz_t(), d.get_mpz_t(), scale.get_mpz_t());
     c.root = [d = std::move(d)] { return d; };
     c.remainder = [rem = std::move(rem)] { return rem; };

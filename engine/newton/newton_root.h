@@ -18,6 +18,8 @@
 
 namespace velmora::engine {
 
+struct CheckPrimes;
+
 struct BinaryRoot {
   mpz_class root;  // floor(cbrt(n))
   // n - root^3, exact, worked out when called.
@@ -29,7 +31,14 @@ struct BinaryRoot {
 using NewtonReport = std::function<void(std::int64_t rootBits, double work)>;
 
 // The root and remainder of n >= 1.
-BinaryRoot newtonCubeRoot(const mpz_class& n, const NewtonReport& report = {});
+// With `check`, the root and its remainder are checked against n modulo its
+// primes (ResultCheckFailed when they do not agree).
+BinaryRoot newtonCubeRoot(const mpz_class& n, const NewtonReport& report = {},
+                          const CheckPrimes* check = nullptr);
+// The same for n = m 2^shift, m >= 1, shift >= 0, without writing n out: the
+// iteration reads only its top bits, and the zeros n ends in cost nothing.
+BinaryRoot newtonCubeRoot(const mpz_class& m, long shift, const NewtonReport& report = {},
+                          const CheckPrimes* check = nullptr);
 
 // A root continued by k digits: root * 10^k + low, with 0 <= low < 10^k,
 // as the root held gives the new root's leading digits.
@@ -43,6 +52,15 @@ struct ContinuedRoot {
 // of n.
 ContinuedRoot continueCubeRoot(const mpz_class& root, const mpz_class& remainder, std::uint64_t k,
                              const NewtonReport& report = {});
+
+// The most units by which an estimate of the root was corrected in one
+// extraction since the last reset (0 for the short roots, at most 1 after the
+// final step of a fresh root, at most 2 after a continuation's tries).
+int mostSettleCorrections();
+void resetSettleCorrections();
+// How many times since the start the floor could not be told from the
+// estimate of the remainder, and the remainder was worked out exactly.
+long exactRemaindersWorkedOut();
 
 // z := a * b; operands of more than about half a million bits are split and
 // multiplied on two threads where the machine has them.

@@ -6,12 +6,13 @@
 #include <thread>
 #include <utility>
 
+#include "run/tuning.h"
+
 namespace velmora::engine {
 
-inline bool twoCores() {
-  static const bool two = std::thread::hardware_concurrency() > 1;
-  return two;
-}
+// Whether the work may take a second core: the machine has one and the
+// engine's tuning allows it.
+inline bool twoCores() { return tuning().twoThreads; }
 
 // Runs `first` and `second`, on two threads when `parallel` is set and a
 // thread can be had: a process short of threads or of address space for a

@@ -2,6 +2,7 @@
 
 #include <new>
 #include <string>
+#include <thread>
 #include <variant>
 
 #include "digits/leading_group.h"
@@ -11,6 +12,7 @@
 #include "newton/newton_run.h"
 #include "run/new_state.h"
 #include "run/run_meter.h"
+#include "run/tuning.h"
 
 namespace velmora::engine {
 
@@ -23,6 +25,16 @@ namespace velmora::engine {
 // the iteration from 40 (41 root digits); it takes over from 40 root digits.
 const std::int64_t kNewtonRootDigits = 40;
 
+Tuning defaultTuning() {
+  return Tuning{kNewtonRootDigits,   std::size_t{1} << 21, std::size_t{1} << 17,
+                1024,                std::size_t{1} << 19, std::thread::hardware_concurrency() > 1};
+}
+
+Tuning& tuning() {
+  static Tuning values = defaultTuning();
+  return values;
+}
+
 namespace {
 
 RunResult failed(Error error) {
@@ -33,12 +45,17 @@ RunResult failed(Error error) {
 }
 
 // Runs `body`, which makes the new state; a stop, an exhausted memory or a
-// refusal end it with no state at all.
+// refusal end it with no state at all. A result that the run did not hand
+// out piece by piece goes out whole, when the caller takes it that way.
 template <class Body>
-RunResult run(Body&& body) {
+RunResult run(const RunControl& control, Body&& body) {
   try {
     RunResult result;
     result.state = body();
+    if (control.resultOut && !result.state.display.empty()) {
+      control.resultOut(result.state.display);
+      result.state.display.clear();
+    }
     return result;
   } catch (const RefusedRadicand& refused) {
     return failed(refused.error);
@@ -48,6 +65,8 @@ RunResult run(Body&& body) {
     return result;
   } catch (const std::bad_alloc&) {
     return failed(Error::OutOfMemory);
+  } catch (const ResultCheckFailed&) {
+    return failed(Error::CheckFailed);
   }
 }
 
@@ -57,7 +76,7 @@ bool takesNewton(const RunControl& control, std::int64_t rootDigits) {
     case Method::Newton: return true;
     case Method::Automatic: break;
   }
-  return rootDigits >= kNewtonRootDigits;
+  return rootDigits >= tuning().newtonRootDigits;
 }
 
 // --- the digit method --------------------------------------------------------
@@ -117,7 +136,7 @@ RootState digitsContinue(const RootState& state, std::int64_t precision, RunMete
 
 RunResult extract(std::string_view radicandText, std::int64_t precision,
                   const RunControl& control) {
-  return run([&]() -> RootState {
+  return run(control, [&]() -> RootState {
     const Normalised n = normalise(radicandText, precision);
     if (const auto* refused = std::get_if<RefusedRadicand>(&n)) throw *refused;
     if (std::holds_alternative<ZeroRadicand>(n)) return RootState{};
@@ -131,12 +150,8 @@ RunResult extract(std::string_view radicandText, std::int64_t precision,
 
 RunResult continueRoot(const RootState& state, std::int64_t precision,
                        const RunControl& control) {
-  if (precision <= state.fractionDigits) {
-    RunResult result;
-    result.state = state;
-    return result;
-  }
-  return run([&]() -> RootState {
+  if (precision <= state.fractionDigits) return run(control, [&] { return state; });
+  return run(control, [&]() -> RootState {
     RunMeter meter(control, precision, state.fractionDigits);
     const std::string& root = state.rootDigits.text();
     const auto rootDigits =

@@ -10,10 +10,12 @@
 namespace velmora::engine {
 
 // The state with `fractionDigits` digits after the comma, its display copy
-// written from the root digits.
-inline RootState makeState(Natural rootDigits, Natural remainder, std::int64_t fractionDigits) {
+// written from the root digits unless it went out piece by piece already
+// (RunControl::resultOut).
+inline RootState makeState(Natural rootDigits, Natural remainder, std::int64_t fractionDigits,
+                           bool display = true) {
   RootState state;
-  state.display = resultText(rootDigits.text(), fractionDigits);
+  state.display = display ? resultText(rootDigits.text(), fractionDigits) : std::string();
   state.rootDigits = std::move(rootDigits);
   state.remainder = std::move(remainder);
   state.fractionDigits = fractionDigits;

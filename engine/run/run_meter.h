@@ -21,6 +21,7 @@ class RunMeter {
   }
 
   const std::atomic<bool>* stop() const { return control_.cancel; }
+  const RunControl& control() const { return control_; }
 
   // Throws RunCancelled once a stop has been asked for.
   void check() const {

@@ -43,7 +43,24 @@ class GmpDifferential : public ::testing::Test {
     return s;
   }
 
-  Radicand radicand() { return random_->chance(25) ? nearCube() : anyRadicand(); }
+  Radicand radicand() {
+    if (random_->chance(25)) return nearCube();
+    if (random_->chance(15)) return binaryTextured();
+    return anyRadicand();
+  }
+
+  // A value whose binary digits run in long strings of ones and zeros, or a
+  // power of two or its neighbour, with a separator before a whole number of
+  // its last triples, so that the scaled radicand is that value itself.
+  Radicand binaryTextured() {
+    const std::string digits = random_->binaryTexture(random_->chance(50) ? 200 : 2000);
+    const std::size_t triples = random_->below(digits.size() / 3 + 1);
+    const std::size_t integerDigits = digits.size() - 3 * triples;
+    std::string text = digits.substr(0, integerDigits);
+    if (triples > 0) text += ',';
+    text.append(digits, integerDigits);
+    return {text, digits, static_cast<std::int64_t>(3 * triples)};
+  }
 
   // A cube N^3, or one less or one more, with a separator before a whole
   // number of its last triples: remainders of 0 and of their largest value,

@@ -10,6 +10,8 @@
 #include <fstream>
 #include <cstdint>
 #include <limits>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/extraction.h"
@@ -161,6 +163,34 @@ TEST(RunControlNewtonDeathTest, RunBeyondTheAddressSpaceLimitIsRefused) {
   };
   EXPECT_EXIT(underLimit(10'000'000), ::testing::ExitedWithCode(1), "");
   EXPECT_EXIT(underLimit(100'000), ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
+
+namespace {
+
+// A state is read on two threads at once, as the window's run reads the copy
+// it was given while the window keeps its own: both see the same remainder,
+// worked out once, and the same root digits.
+TEST(SharedState, ReadOnTwoThreadsAtOnce) {
+  engine::RunControl newton;
+  newton.method = Method::Newton;
+  for (const std::int64_t digits : {50, 5000, 200000}) {
+    const engine::RunResult fresh = engine::extract("2", digits, newton);
+    ASSERT_TRUE(fresh.done());
+    const engine::RootState copy = fresh.state;
+    std::string first, second;
+    std::thread other([&] { first = copy.remainder.text() + "/" + copy.rootDigits.text(); });
+    second = fresh.state.remainder.text() + "/" + fresh.state.rootDigits.text();
+    other.join();
+    EXPECT_EQ(first, second) << digits << " digits";
+    // A continuation on one thread while the other reads.
+    std::thread reader([&] { first = fresh.state.remainder.text(); });
+    const engine::RunResult more = engine::continueRoot(copy, digits + 7, newton);
+    reader.join();
+    ASSERT_TRUE(more.done());
+    EXPECT_EQ(first, copy.remainder.text());
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The ways a run can fail, each with the text the programs show for it.
 #pragma once
 
+#include <exception>
 #include <string_view>
 
 namespace velmora::engine {
@@ -26,5 +27,12 @@ constexpr std::string_view errorText(Error error) {
   }
   return {};
 }
+
+// Thrown out of a run, or out of the reading of a value worked out on demand
+// (a long run's remainder, in Natural::text()), when the result failed its
+// check: a fault, which is never shown as digits.
+struct ResultCheckFailed : std::exception {
+  const char* what() const noexcept override { return errorText(Error::CheckFailed).data(); }
+};
 
 }  // namespace velmora::engine

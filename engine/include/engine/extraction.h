@@ -36,6 +36,14 @@ struct RunControl {
   // Automatic takes the digit method below kNewtonRootDigits root digits and
   // the iteration from there; the others force a path (tests, benchmarks).
   Method method = Method::Automatic;
+  // When set, the result text (what RootState::display holds) is handed over
+  // in order, a piece at a time, as its digits are settled and have passed
+  // their checks, instead of being kept: the state the run returns has an
+  // empty display. A script's billion digits then go out as they are made,
+  // with no second copy of them held. Called on the thread of the run or one
+  // of its helpers, one call at a time. A run that fails or is cancelled
+  // after some pieces went out hands over no more.
+  std::function<void(std::string_view piece)> resultOut;
 };
 
 // Root digits (integer and fraction) from which a run takes Newton's
