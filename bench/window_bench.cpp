@@ -131,7 +131,8 @@ struct Timing {
   double slowest = 0;
 };
 
-Timing timed(QWidget* shown, const std::function<void()>& prepare, const std::function<void()>& act) {
+Timing timed(QWidget* shown, const std::function<void()>& prepare,
+             const std::function<void()>& act) {
   std::vector<double> times;
   for (int i = 0; i < 5; ++i) {
     prepare();
@@ -156,7 +157,8 @@ void row(const char* what, double figure, const char* unit, const char* target) 
 }
 
 void row(const char* what, const Timing& t, const char* target) {
-  std::printf("  %-44s %10.1f ms     %s   (slowest of 5: %.1f ms)\n", what, t.median, target, t.slowest);
+  std::printf("  %-44s %10.1f ms     %s   (slowest of 5: %.1f ms)\n", what, t.median, target,
+              t.slowest);
 }
 
 }  // namespace
@@ -193,7 +195,6 @@ int main(int argc, char** argv) {
   live = residentKiB();
 #endif
 
-
   // Start presses and the engine alone, interleaved.
   std::vector<double> engine{engineAlone(digits)};
   std::vector<double> window{firstPress};
@@ -227,7 +228,8 @@ int main(int argc, char** argv) {
   reader.start();
   loop.exec();
   const double copyMs = msSince(copyStart);
-  const long long delivered = QString::fromLatin1(reader.readAllStandardOutput()).trimmed().toLongLong();
+  const long long delivered =
+      QString::fromLatin1(reader.readAllStandardOutput()).trimmed().toLongLong();
   if (delivered != characters)
     std::fprintf(stderr, "clipboard delivered %lld of %lld characters\n", delivered,
                  static_cast<long long>(characters));
@@ -253,12 +255,16 @@ int main(int argc, char** argv) {
       },
       [box] { QTest::keyClick(box, Qt::Key_5); });
   box->undo();
-  const Timing end = timed(box, [box] { box->setCursorPosition(0); }, [box] { QTest::keyClick(box, Qt::Key_End); });
-  const Timing home = timed(box, [box] { box->end(false); }, [box] { QTest::keyClick(box, Qt::Key_Home); });
-  const Timing selectAll = timed(box, [box] { box->deselect(); },
-                                 [box] { QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier); });
-  const Timing click = timed(box, [box] { box->end(false); },
-                             [box] { QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(200, 10)); });
+  const Timing end = timed(
+      box, [box] { box->setCursorPosition(0); }, [box] { QTest::keyClick(box, Qt::Key_End); });
+  const Timing home = timed(
+      box, [box] { box->end(false); }, [box] { QTest::keyClick(box, Qt::Key_Home); });
+  const Timing selectAll = timed(
+      box, [box] { box->deselect(); },
+      [box] { QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier); });
+  const Timing click = timed(
+      box, [box] { box->end(false); },
+      [box] { QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(200, 10)); });
   int grow = 0;
   const Timing resize = timed(form.get(), nothing, [&form, &grow] {
     grow = 1 - grow;

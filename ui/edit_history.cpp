@@ -157,7 +157,8 @@ void EditHistory::undo(const Line& line) {
     // (a separator stops typing, not the removal of a selection).
     if (undoState_ > 0) {
       const Type next = runs_[undoState_ - 1].type;
-      if (next != run.type && next < RemoveSelection && (run.type < RemoveSelection || next == Separator))
+      if (next != run.type && next < RemoveSelection &&
+          (run.type < RemoveSelection || next == Separator))
         break;
     }
   }

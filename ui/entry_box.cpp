@@ -93,14 +93,16 @@ void EntryBox::measureFont() {
 }
 
 LineBlocks::Measure EntryBox::measurer() const {
-  return [this](const EntryText& text, qsizetype pos, qsizetype n) { return measure(text, pos, n); };
+  return
+      [this](const EntryText& text, qsizetype pos, qsizetype n) { return measure(text, pos, n); };
 }
 
 qint64 EntryBox::measure(const EntryText& text, qsizetype pos, qsizetype n) const {
   qint64 width = 0;
   bool summed = true;
   if (text.isAscii()) {
-    for (const char c : text.ascii().substr(static_cast<std::size_t>(pos), static_cast<std::size_t>(n))) {
+    for (const char c :
+         text.ascii().substr(static_cast<std::size_t>(pos), static_cast<std::size_t>(n))) {
       const qint64 w = advance_[static_cast<unsigned char>(c) & 0x7f];
       if (w < 0 || (static_cast<unsigned char>(c) & 0x80) != 0) {
         summed = false;
@@ -171,7 +173,9 @@ qreal EntryBox::blockLeft(qsizetype b) const {
   return static_cast<qreal>(left) / 64;
 }
 
-qreal EntryBox::naturalWidth() const { return static_cast<qreal>(blocks_.width() + preeditShift()) / 64; }
+qreal EntryBox::naturalWidth() const {
+  return static_cast<qreal>(blocks_.width() + preeditShift()) / 64;
+}
 
 qreal EntryBox::xOf(qsizetype pos) const {
   const qsizetype b = blocks_.blockOf(pos);
@@ -235,7 +239,8 @@ QRect EntryBox::cursorRect() const {
 
 qsizetype EntryBox::xToPos(int x, QTextLine::CursorPosition how) const {
   const QRect cr = contentsRectForText();
-  const qreal textX = static_cast<qreal>(x - cr.x() - kHorizontalMargin) + static_cast<qreal>(hscroll_);
+  const qreal textX =
+      static_cast<qreal>(x - cr.x() - kHorizontalMargin) + static_cast<qreal>(hscroll_);
   return positionAt(textX, how);
 }
 
@@ -389,7 +394,8 @@ void EntryBox::focusOutEvent(QFocusEvent* event) {
   setCursorVisible(false);
   setBlinkingCursorEnabled(false);
   if (reason != Qt::PopupFocusReason ||
-      !(QApplication::activePopupWidget() && QApplication::activePopupWidget()->parentWidget() == this)) {
+      !(QApplication::activePopupWidget() &&
+        QApplication::activePopupWidget()->parentWidget() == this)) {
     if (edited_) {
       emit editingFinished();
       edited_ = false;

@@ -101,9 +101,15 @@ class EntryBoxAccessible : public QAccessibleWidget,
     offset = std::clamp(offset, 0, count);
     QTextBoundaryFinder::BoundaryType finder;
     switch (type) {
-      case QAccessible::CharBoundary: finder = QTextBoundaryFinder::Grapheme; break;
-      case QAccessible::WordBoundary: finder = QTextBoundaryFinder::Word; break;
-      case QAccessible::SentenceBoundary: finder = QTextBoundaryFinder::Sentence; break;
+      case QAccessible::CharBoundary:
+        finder = QTextBoundaryFinder::Grapheme;
+        break;
+      case QAccessible::WordBoundary:
+        finder = QTextBoundaryFinder::Word;
+        break;
+      case QAccessible::SentenceBoundary:
+        finder = QTextBoundaryFinder::Sentence;
+        break;
       default:  // a line, a paragraph, no boundary: the one line
         *start = 0;
         *end = count;

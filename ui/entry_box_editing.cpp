@@ -48,7 +48,8 @@ class TextMime : public QMimeData {
       }
       return text_.toQString();
     } catch (const std::bad_alloc&) {
-      if (owner_ != nullptr) QMetaObject::invokeMethod(owner_, &EntryBox::outOfMemory, Qt::QueuedConnection);
+      if (owner_ != nullptr)
+        QMetaObject::invokeMethod(owner_, &EntryBox::outOfMemory, Qt::QueuedConnection);
       return {};
     }
   }
@@ -93,8 +94,7 @@ QString EntryBox::selectedText() const {
 }
 
 void EntryBox::textChangedAt(qsizetype pos, qsizetype removed, qsizetype inserted) {
-  blocks_.update(text_, pos, removed, inserted,
-                 measurer());
+  blocks_.update(text_, pos, removed, inserted, measurer());
   if (inserted > 0) inserted_ = true;
   textDirty_ = true;
 }
@@ -286,7 +286,8 @@ void EntryBox::setCursorPositionCentred(qsizetype pos) {
 
 void EntryBox::setSelection(qsizetype start, qsizetype length) {
   if (start < 0 || start > text_.size()) {
-    qWarning("EntryBox::setSelection: Invalid start position (%lld)", static_cast<long long>(start));
+    qWarning("EntryBox::setSelection: Invalid start position (%lld)",
+             static_cast<long long>(start));
     return;
   }
   commitPreedit();
@@ -413,10 +414,36 @@ bool EntryBox::atSpace(qsizetype pos) const {
 
 bool EntryBox::atWordSeparator(qsizetype pos) const {
   switch (text_.at(pos).unicode()) {
-    case u'.': case u',': case u'?': case u'!': case u'@': case u'#': case u'$': case u':':
-    case u';': case u'-': case u'<': case u'>': case u'[': case u']': case u'(': case u')':
-    case u'{': case u'}': case u'=': case u'/': case u'+': case u'%': case u'&': case u'^':
-    case u'*': case u'\'': case u'"': case u'`': case u'~': case u'|':
+    case u'.':
+    case u',':
+    case u'?':
+    case u'!':
+    case u'@':
+    case u'#':
+    case u'$':
+    case u':':
+    case u';':
+    case u'-':
+    case u'<':
+    case u'>':
+    case u'[':
+    case u']':
+    case u'(':
+    case u')':
+    case u'{':
+    case u'}':
+    case u'=':
+    case u'/':
+    case u'+':
+    case u'%':
+    case u'&':
+    case u'^':
+    case u'*':
+    case u'\'':
+    case u'"':
+    case u'`':
+    case u'~':
+    case u'|':
       return true;
     default:
       return false;
@@ -675,11 +702,13 @@ void EntryBox::keyPressEvent(QKeyEvent* event) {
       copy();
       del();
     }
-  } else if (event == QKeySequence::MoveToStartOfLine || event == QKeySequence::MoveToStartOfBlock) {
+  } else if (event == QKeySequence::MoveToStartOfLine ||
+             event == QKeySequence::MoveToStartOfBlock) {
     home(false);
   } else if (event == QKeySequence::MoveToEndOfLine || event == QKeySequence::MoveToEndOfBlock) {
     end(false);
-  } else if (event == QKeySequence::SelectStartOfLine || event == QKeySequence::SelectStartOfBlock) {
+  } else if (event == QKeySequence::SelectStartOfLine ||
+             event == QKeySequence::SelectStartOfBlock) {
     home(true);
   } else if (event == QKeySequence::SelectEndOfLine || event == QKeySequence::SelectEndOfBlock) {
     end(true);

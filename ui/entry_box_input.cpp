@@ -107,14 +107,21 @@ QVariant EntryBox::inputMethodQuery(Qt::InputMethodQuery query) const {
 QVariant EntryBox::inputMethodQuery(Qt::InputMethodQuery query, QVariant argument) const {
   // An input method reads the text around the cursor, not all of it: the
   // positions it gets are counted from the start of that window.
-  const qsizetype from = text_.size() <= 2 * kSurrounding ? 0 : std::max<qsizetype>(0, cursor_ - kSurrounding);
-  const qsizetype to = text_.size() <= 2 * kSurrounding ? text_.size() : std::min(text_.size(), cursor_ + kSurrounding);
-  const auto local = [from, to](qsizetype pos) { return QVariant(int(std::clamp(pos, from, to) - from)); };
+  const qsizetype from =
+      text_.size() <= 2 * kSurrounding ? 0 : std::max<qsizetype>(0, cursor_ - kSurrounding);
+  const qsizetype to = text_.size() <= 2 * kSurrounding
+                           ? text_.size()
+                           : std::min(text_.size(), cursor_ + kSurrounding);
+  const auto local = [from, to](qsizetype pos) {
+    return QVariant(int(std::clamp(pos, from, to) - from));
+  };
   switch (query) {
     case Qt::ImCursorRectangle:
       return cursorRect();
     case Qt::ImAnchorRectangle: {
-      const qsizetype anchor = !hasSelectedText() ? cursor_ : cursor_ == selStart_ ? selEnd_ : selStart_;
+      const qsizetype anchor = !hasSelectedText()     ? cursor_
+                               : cursor_ == selStart_ ? selEnd_
+                                                      : selStart_;
       const QRect r = rectForPos(anchor);
       const QRect cr = contentsRectForText();
       return r.translated(cr.x() + kHorizontalMargin, vscroll_);
@@ -166,7 +173,8 @@ void EntryBox::mousePressEvent(QMouseEvent* event) {
   }
   const bool mark = event->modifiers() & Qt::ShiftModifier;
   const qsizetype cursor = xToPos(mousePressPos_.x());
-  if (!mark && dragEnabled_ && event->button() == Qt::LeftButton && inSelection(mousePressPos_.x())) {
+  if (!mark && dragEnabled_ && event->button() == Qt::LeftButton &&
+      inSelection(mousePressPos_.x())) {
     if (!dragTimer_.isActive()) dragTimer_.start(QApplication::startDragTime(), this);
   } else {
     moveCursor(cursor, mark);
@@ -204,9 +212,10 @@ void EntryBox::mouseReleaseEvent(QMouseEvent* event) {
       pasteFrom(QClipboard::Selection);
     }
   }
-  if (!readOnly_ && rect().contains(event->position().toPoint()) && event->button() == Qt::LeftButton) {
-    const auto behaviour = QStyle::RequestSoftwareInputPanel(
-        style()->styleHint(QStyle::SH_RequestSoftwareInputPanel));
+  if (!readOnly_ && rect().contains(event->position().toPoint()) &&
+      event->button() == Qt::LeftButton) {
+    const auto behaviour =
+        QStyle::RequestSoftwareInputPanel(style()->styleHint(QStyle::SH_RequestSoftwareInputPanel));
     if (!clickCausedFocus_ || behaviour == QStyle::RSIP_OnMouseClick)
       QGuiApplication::inputMethod()->show();
   }

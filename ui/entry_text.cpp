@@ -70,8 +70,8 @@ EntryText EntryText::slice(qsizetype pos, qsizetype n) const {
     part.bytes_ = bytes_;
     part.offset_ = offset_ + pos;
   } else {
-    part.bytes_ = std::make_shared<std::string>(ascii().substr(static_cast<std::size_t>(pos),
-                                                               static_cast<std::size_t>(n)));
+    part.bytes_ = std::make_shared<std::string>(
+        ascii().substr(static_cast<std::size_t>(pos), static_cast<std::size_t>(n)));
     part.owned_ = true;
   }
   part.size_ = n;

@@ -245,9 +245,8 @@ void TForm1::bindHandlers() {
     }
   });
   connect(Edit1, &ui::EntryBox::cursorPositionChanged, this, &TForm1::showDigitAtCursor);
-  connect(Edit1, &ui::EntryBox::outOfMemory, this, [this] {
-    showFailure(ui::failedRun(std::make_exception_ptr(std::bad_alloc())));
-  });
+  connect(Edit1, &ui::EntryBox::outOfMemory, this,
+          [this] { showFailure(ui::failedRun(std::make_exception_ptr(std::bad_alloc()))); });
 
   goToDigit_ = new QAction(this);
   goToDigit_->setObjectName(QStringLiteral("GoToDigit"));
@@ -299,16 +298,15 @@ void TForm1::useQtRussian(bool russian) {
   // Debian ships Qt's translations apart (qt6-translations-l10n); without
   // them Qt's texts stay English.
   if (!qtRussianLoaded_)
-    qtRussianLoaded_ = qtRussian_.load(QLocale(QLocale::Russian), QStringLiteral("qtbase"),
-                                       QStringLiteral("_"),
-                                       QLibraryInfo::path(QLibraryInfo::TranslationsPath));
+    qtRussianLoaded_ =
+        qtRussian_.load(QLocale(QLocale::Russian), QStringLiteral("qtbase"), QStringLiteral("_"),
+                        QLibraryInfo::path(QLibraryInfo::TranslationsPath));
   if (qtRussianLoaded_) QCoreApplication::installTranslator(&qtRussian_);
 }
 
 engine::RunResult::Status TForm1::runAndShow(const ui::LongRun::Work& work,
                                              std::optional<std::string> radicand) {
-  const ui::ProgressCaptions captions =
-      english() ? ui::englishProgress() : ui::russianProgress();
+  const ui::ProgressCaptions captions = english() ? ui::englishProgress() : ui::russianProgress();
   engine::RunResult result = runner_.run(work, captions);
   if (closeAfterRun_) {
     // The window was closed while the run went on; it closes now.
@@ -421,7 +419,8 @@ void TForm1::Edit2Change() {
         showResult(state_, static_cast<qsizetype>(plan.shown.size()));
         break;
       case engine::PrecisionPlan::Kind::Continue: {
-        const auto integerPart = static_cast<qint64>(state_->display.size()) - state_->fractionDigits;
+        const auto integerPart =
+            static_cast<qint64>(state_->display.size()) - state_->fractionDigits;
         if (!roomToShow(integerPart + 1 + plan.precision)) break;
         // The run reads the state on its own thread; the window's state is
         // replaced only once the run is over.
@@ -521,11 +520,13 @@ std::optional<QString> TForm1::workingPageNow() const {
   if (!workingRadicand_) return std::nullopt;
   // The working of the result the window last showed: its digits, its text.
   const std::string& display = state_->display;
-  const auto shown = static_cast<std::size_t>(std::clamp<qsizetype>(shownLength_, 0, qsizetype(display.size())));
-  const std::int64_t digits =
-      comma_ < 0 || static_cast<std::size_t>(comma_) >= shown ? 0
-                                                              : static_cast<std::int64_t>(shown) - comma_ - 1;
-  return ui::workingPage(*workingRadicand_, digits, std::string_view(display).substr(0, shown), english());
+  const auto shown =
+      static_cast<std::size_t>(std::clamp<qsizetype>(shownLength_, 0, qsizetype(display.size())));
+  const std::int64_t digits = comma_ < 0 || static_cast<std::size_t>(comma_) >= shown
+                                  ? 0
+                                  : static_cast<std::int64_t>(shown) - comma_ - 1;
+  return ui::workingPage(*workingRadicand_, digits, std::string_view(display).substr(0, shown),
+                         english());
 }
 
 void TForm1::ShowWorkingClick() {
@@ -568,7 +569,8 @@ void TForm1::GoToDigitClick() {
   const ui::ResultCaptions captions = english() ? ui::englishResult() : ui::russianResult();
   const QLocale numbers = english() ? QLocale(QLocale::English) : QLocale(QLocale::Russian);
   const int most = static_cast<int>(std::min<qint64>(last, std::numeric_limits<int>::max()));
-  const int now = static_cast<int>(std::clamp<qint64>(Edit1->cursorPosition() - comma - 1, 1, most));
+  const int now =
+      static_cast<int>(std::clamp<qint64>(Edit1->cursorPosition() - comma - 1, 1, most));
   QInputDialog dialog(this);
   dialog.setObjectName(QStringLiteral("GoToDigitDialog"));
   dialog.setWindowTitle(captions.goToTitle);
@@ -605,7 +607,8 @@ bool TForm1::saveResultTo(const QString& path) {
     } else {
       for (std::size_t at = 0; at < text.size() && why.isEmpty(); at += kWritePiece) {
         const std::string_view piece = text.substr(at, kWritePiece);
-        if (file.write(piece.data(), static_cast<qint64>(piece.size())) != static_cast<qint64>(piece.size()))
+        if (file.write(piece.data(), static_cast<qint64>(piece.size())) !=
+            static_cast<qint64>(piece.size()))
           why = messages.cannotWrite;
       }
       if (why.isEmpty() && file.write("\n", 1) != 1) why = messages.cannotWrite;
@@ -615,7 +618,8 @@ bool TForm1::saveResultTo(const QString& path) {
       QString detail = file.errorString();
       while (detail.endsWith(u'.')) detail.chop(1);
       if (!detail.isEmpty()) why += QStringLiteral(" (") + detail + u')';
-      ui::showError(this, messages.saveFailed.arg(QDir::toNativeSeparators(path), why), messages.ok);
+      ui::showError(this, messages.saveFailed.arg(QDir::toNativeSeparators(path), why),
+                    messages.ok);
       return;
     }
     saved = true;

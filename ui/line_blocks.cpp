@@ -55,8 +55,8 @@ void LineBlocks::reset(const EntryText& text, const Measure& measure) {
   summed_ = false;
 }
 
-void LineBlocks::update(const EntryText& text, qsizetype pos, qsizetype removed,
-                        qsizetype inserted, const Measure& measure) {
+void LineBlocks::update(const EntryText& text, qsizetype pos, qsizetype removed, qsizetype inserted,
+                        const Measure& measure) {
   // The blocks the change touched, in the old line.
   qsizetype first = blockOf(pos);
   qsizetype last = removed > 0 ? blockOf(pos + removed - 1) : first;
@@ -79,8 +79,7 @@ void LineBlocks::update(const EntryText& text, qsizetype pos, qsizetype removed,
   blocks_.erase(blocks_.begin() + first, blocks_.begin() + last + 1);
   blocks_.insert(blocks_.begin() + first, fresh.begin(), fresh.end());
   // The empty line keeps one empty block; a longer one has no empty blocks.
-  if (blocks_.size() > 1)
-    std::erase_if(blocks_, [](const Block& b) { return b.length == 0; });
+  if (blocks_.size() > 1) std::erase_if(blocks_, [](const Block& b) { return b.length == 0; });
   summed_ = false;
 }
 

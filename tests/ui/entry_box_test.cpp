@@ -38,19 +38,25 @@ struct Line {
 
 template <class Edit>
 Line lineOf(const Edit& edit) {
-  return {edit.text(), edit.cursorPosition(), edit.selectionStart(), edit.selectedText(),
-          edit.isUndoAvailable(), edit.isRedoAvailable(), QApplication::clipboard()->text()};
+  return {edit.text(),
+          edit.cursorPosition(),
+          edit.selectionStart(),
+          edit.selectedText(),
+          edit.isUndoAvailable(),
+          edit.isRedoAvailable(),
+          QApplication::clipboard()->text()};
 }
 
 char* toString(const Line& line) {
-  return QTest::toString(QStringLiteral("text \"%1\" cursor %2 selection %3 \"%4\" undo %5 redo %6 clip \"%7\"")
-                             .arg(line.text.size() > 80 ? line.text.left(40) + "…" + line.text.right(40) : line.text)
-                             .arg(line.cursor)
-                             .arg(line.selectionStart)
-                             .arg(line.selected.left(40))
-                             .arg(line.undo)
-                             .arg(line.redo)
-                             .arg(line.clipboard.left(40)));
+  return QTest::toString(
+      QStringLiteral("text \"%1\" cursor %2 selection %3 \"%4\" undo %5 redo %6 clip \"%7\"")
+          .arg(line.text.size() > 80 ? line.text.left(40) + "…" + line.text.right(40) : line.text)
+          .arg(line.cursor)
+          .arg(line.selectionStart)
+          .arg(line.selected.left(40))
+          .arg(line.undo)
+          .arg(line.redo)
+          .arg(line.clipboard.left(40)));
 }
 
 // One step of a user's editing, written as in the table:
@@ -70,7 +76,8 @@ void act(Edit& edit, const QString& step, qsizetype offset) {
   } else if (what == QLatin1String("key")) {
     QTest::keySequence(&edit, QKeySequence(arg));
   } else if (what == QLatin1String("select")) {
-    edit.setSelection(offset + arg.section(u',', 0, 0).toLongLong(), arg.section(u',', 1).toLongLong());
+    edit.setSelection(offset + arg.section(u',', 0, 0).toLongLong(),
+                      arg.section(u',', 1).toLongLong());
   } else if (what == QLatin1String("clip")) {
     QApplication::clipboard()->setText(arg);
   } else if (what == QLatin1String("commit") || what == QLatin1String("preedit")) {
@@ -134,39 +141,42 @@ class EntryBoxTest : public QObject {
     const QString number = QStringLiteral("12 345,678 9");
     QTest::newRow("typing") << number << 3 << QStringList{"type:ab5"};
     QTest::newRow("typing over a selection") << number << 0 << QStringList{"select:3,4", "type:x"};
-    QTest::newRow("backspace and delete") << number << 6
-                                          << QStringList{"key:Backspace", "key:Backspace", "key:Delete"};
+    QTest::newRow("backspace and delete")
+        << number << 6 << QStringList{"key:Backspace", "key:Backspace", "key:Delete"};
     QTest::newRow("word moves") << number << 5
-                                << QStringList{"key:Ctrl+Left", "key:Ctrl+Right", "key:Ctrl+Right", "type:|"};
-    QTest::newRow("word selection") << number << 4
-                                    << QStringList{"key:Ctrl+Shift+Right", "key:Ctrl+Shift+Right"};
-    QTest::newRow("word deletion") << number << 9
-                                   << QStringList{"key:Ctrl+Backspace", "key:Ctrl+Delete"};
-    QTest::newRow("character selection") << number << 4
-                                         << QStringList{"key:Shift+Right", "key:Shift+Right", "key:Shift+Left"};
-    QTest::newRow("collapse to the left end") << number << 4
-                                              << QStringList{"key:Shift+Right", "key:Shift+Right", "key:Left"};
-    QTest::newRow("collapse to the right end") << number << 6
-                                               << QStringList{"key:Shift+Left", "key:Shift+Left", "key:Right"};
+                                << QStringList{"key:Ctrl+Left", "key:Ctrl+Right", "key:Ctrl+Right",
+                                               "type:|"};
+    QTest::newRow("word selection")
+        << number << 4 << QStringList{"key:Ctrl+Shift+Right", "key:Ctrl+Shift+Right"};
+    QTest::newRow("word deletion")
+        << number << 9 << QStringList{"key:Ctrl+Backspace", "key:Ctrl+Delete"};
+    QTest::newRow("character selection")
+        << number << 4 << QStringList{"key:Shift+Right", "key:Shift+Right", "key:Shift+Left"};
+    QTest::newRow("collapse to the left end")
+        << number << 4 << QStringList{"key:Shift+Right", "key:Shift+Right", "key:Left"};
+    QTest::newRow("collapse to the right end")
+        << number << 6 << QStringList{"key:Shift+Left", "key:Shift+Left", "key:Right"};
     QTest::newRow("undo typing, at once") << number << 2 << QStringList{"type:abc", "key:Ctrl+Z"};
     QTest::newRow("undo stops where the cursor moved")
         << number << 2 << QStringList{"type:ab", "key:Right", "type:cd", "key:Ctrl+Z"};
     QTest::newRow("undo and redo a deletion")
-        << number << 7 << QStringList{"key:Backspace", "key:Backspace", "key:Ctrl+Z", "key:Ctrl+Shift+Z"};
+        << number << 7
+        << QStringList{"key:Backspace", "key:Backspace", "key:Ctrl+Z", "key:Ctrl+Shift+Z"};
     QTest::newRow("undo a typed-over selection")
         << number << 0 << QStringList{"select:2,5", "type:q", "key:Ctrl+Z", "key:Ctrl+Z"};
     QTest::newRow("undo a selection deleted from its right")
         << number << 0 << QStringList{"select:8,-4", "key:Delete", "key:Ctrl+Z"};
     QTest::newRow("redo after undo, then typing ends redo")
-        << number << 3 << QStringList{"type:xy", "key:Ctrl+Z", "key:Ctrl+Shift+Z", "key:Ctrl+Z", "type:z"};
-    QTest::newRow("copy and paste") << number << 0
-                                    << QStringList{"select:3,3", "key:Ctrl+C", "key:Right", "key:Ctrl+V"};
-    QTest::newRow("cut and paste back") << number << 0
-                                        << QStringList{"select:4,4", "key:Ctrl+X", "key:Ctrl+V", "key:Ctrl+Z"};
+        << number << 3
+        << QStringList{"type:xy", "key:Ctrl+Z", "key:Ctrl+Shift+Z", "key:Ctrl+Z", "type:z"};
+    QTest::newRow("copy and paste")
+        << number << 0 << QStringList{"select:3,3", "key:Ctrl+C", "key:Right", "key:Ctrl+V"};
+    QTest::newRow("cut and paste back")
+        << number << 0 << QStringList{"select:4,4", "key:Ctrl+X", "key:Ctrl+V", "key:Ctrl+Z"};
     QTest::newRow("paste from another program")
         << number << 5 << QStringList{"clip:ЮЯ 1", "key:Ctrl+V", "key:Left", "key:Backspace"};
-    QTest::newRow("paste over a selection, undone") << number << 0
-                                                    << QStringList{"clip:55", "select:0,2", "key:Ctrl+V", "key:Ctrl+Z"};
+    QTest::newRow("paste over a selection, undone")
+        << number << 0 << QStringList{"clip:55", "select:0,2", "key:Ctrl+V", "key:Ctrl+Z"};
     // (Ctrl+K reaches the end of the line: in the long text, past the text.)
     QTest::newRow("delete to the end of the line") << number << 4 << QStringList{"key:Ctrl+K"};
     QTest::newRow("input method commits") << number << 2 << QStringList{"commit:ю8", "type:1"};
@@ -177,7 +187,8 @@ class EntryBoxTest : public QObject {
         << QStringLiteral("1,5") << 1
         << QStringList{"commit:😀", "key:Left", "key:Shift+Right", "key:Backspace", "key:Ctrl+Z"};
     QTest::newRow("control characters are blanks to word moves")
-        << QStringLiteral("12\t34\u000135") << 7 << QStringList{"key:Ctrl+Left", "key:Ctrl+Left", "type:|"};
+        << QStringLiteral("12\t34\u000135") << 7
+        << QStringList{"key:Ctrl+Left", "key:Ctrl+Left", "type:|"};
   }
 
   // Each step sequence on the short text, in QLineEdit and in the box; then
@@ -243,8 +254,8 @@ class EntryBoxTest : public QObject {
   }
 
   void mouseAsQLineEdit_data() {
-    QTest::addColumn<QList<int>>("xs");     // the clicks' places, in order
-    QTest::addColumn<QString>("gesture");   // click, shift-click, double, triple, drag
+    QTest::addColumn<QList<int>>("xs");    // the clicks' places, in order
+    QTest::addColumn<QString>("gesture");  // click, shift-click, double, triple, drag
     QTest::newRow("click") << QList<int>{40} << "click";
     QTest::newRow("click, then shift-click") << QList<int>{30, 75} << "shift";
     QTest::newRow("double click selects a word") << QList<int>{45} << "double";
@@ -256,7 +267,8 @@ class EntryBoxTest : public QObject {
   void mouseAsQLineEdit() {
     QFETCH(QList<int>, xs);
     QFETCH(QString, gesture);
-    const QString text = QStringLiteral("1,25 99 210,49 8948731647672106072782283505702514647015079800819751");
+    const QString text =
+        QStringLiteral("1,25 99 210,49 8948731647672106072782283505702514647015079800819751");
     const auto drive = [&](QWidget& edit) {
       const auto at = [](int x) { return QPoint(x, 10); };
       if (gesture == QLatin1String("click") || gesture == QLatin1String("shift")) {
@@ -264,7 +276,8 @@ class EntryBoxTest : public QObject {
         if (xs.size() > 1) QTest::mouseClick(&edit, Qt::LeftButton, Qt::ShiftModifier, at(xs[1]));
       } else if (gesture == QLatin1String("double") || gesture == QLatin1String("triple")) {
         QTest::mouseDClick(&edit, Qt::LeftButton, {}, at(xs[0]));
-        if (gesture == QLatin1String("triple")) QTest::mousePress(&edit, Qt::LeftButton, {}, at(xs[0]));
+        if (gesture == QLatin1String("triple"))
+          QTest::mousePress(&edit, Qt::LeftButton, {}, at(xs[0]));
       } else {
         QTest::mousePress(&edit, Qt::LeftButton, {}, at(xs[0]));
         QTest::mouseMove(&edit, at(xs[1]));
@@ -291,7 +304,9 @@ class EntryBoxTest : public QObject {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QStringList>("steps");
     const QString root = QStringLiteral(
-        "1,2599210498948731647672106072782283505702514647015079800819751121552996765139594837293965624");
+        "1,"
+        "259921049894873164767210607278228350570251464701507980081975112155299676513959483729396562"
+        "4");
     QTest::newRow("start") << root << QStringList{"key:Home"};
     QTest::newRow("selection") << root << QStringList{"select:3,10"};
     QTest::newRow("end") << root << QStringList{"key:End"};
@@ -333,7 +348,8 @@ class EntryBoxTest : public QObject {
     box->end(false);
     const QImage longGrab = box->grab().toImage();
     const qsizetype tail = 256 + digits % 64;
-    box->setText(QStringLiteral("1,") + QString::fromStdString(result.substr(result.size() - tail)));
+    box->setText(QStringLiteral("1,") +
+                 QString::fromStdString(result.substr(result.size() - tail)));
     box->home(false);
     box->grab();
     box->end(false);

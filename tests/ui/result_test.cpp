@@ -59,7 +59,8 @@ class ResultTest : public QObject {
     QTest::keyClick(form->Edit1, Qt::Key_End);
     form->Edit1->grab();
     QCOMPARE(form->Edit1->visibleRange().second, form->Edit1->length());
-    QCOMPARE(form->Edit1->toolTip(), "Знак " + QLocale(QLocale::Russian).toString(2000000) + " после запятой");
+    QCOMPARE(form->Edit1->toolTip(),
+             "Знак " + QLocale(QLocale::Russian).toString(2000000) + " после запятой");
 
     OnDialog<QInputDialog> ask([](QInputDialog* dialog) {
       QCOMPARE(dialog->intMaximum(), 2000000);
@@ -76,7 +77,8 @@ class ResultTest : public QObject {
     const auto [first, last] = form->Edit1->visibleRange();
     QVERIFY2(first + 10 < digit && digit + 10 < last,
              qPrintable(QStringLiteral("%1 to %2").arg(first).arg(last)));
-    QCOMPARE(form->Edit1->toolTip(), "Знак " + QLocale(QLocale::Russian).toString(1000000) + " после запятой");
+    QCOMPARE(form->Edit1->toolTip(),
+             "Знак " + QLocale(QLocale::Russian).toString(1000000) + " после запятой");
     QMenu* menu = form->Edit1->createStandardContextMenu();
     delete menu;
     QVERIFY(!form->goToDigit(2000001));
@@ -119,7 +121,8 @@ class ResultTest : public QObject {
     // Written again over the old file.
     form->Edit2->setText("1000");
     QVERIFY(form->saveResultTo(path));
-    QCOMPARE(readAll(path), QString::fromStdString(velmora::engine::extract("2", 1000).state.display) + u'\n');
+    QCOMPARE(readAll(path),
+             QString::fromStdString(velmora::engine::extract("2", 1000).state.display) + u'\n');
   }
 
   // A folder that cannot be written to: the error box says so in the
@@ -128,10 +131,16 @@ class ResultTest : public QObject {
     QTest::addColumn<bool>("english");
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("ok");
-    QTest::newRow("Ru") << false << QStringLiteral("Не удалось сохранить результат в файл «%1»: файл не открывается для записи")
-                        << QStringLiteral("ОК");
-    QTest::newRow("En") << true << QStringLiteral("The result could not be saved to \"%1\": the file cannot be opened for writing")
-                        << QStringLiteral("OK");
+    QTest::newRow("Ru")
+        << false
+        << QStringLiteral(
+               "Не удалось сохранить результат в файл «%1»: файл не открывается для записи")
+        << QStringLiteral("ОК");
+    QTest::newRow("En")
+        << true
+        << QStringLiteral(
+               "The result could not be saved to \"%1\": the file cannot be opened for writing")
+        << QStringLiteral("OK");
   }
 
   void saveFailureIsTold() {
@@ -160,7 +169,9 @@ class ResultTest : public QObject {
     QVERIFY(text.endsWith(u'.'));
     QCOMPARE(button, ok);
     QVERIFY(!QFile::exists(path));
-    QVERIFY(QDir(folder).entryList({QStringLiteral("root.txt*")}, QDir::Files | QDir::Hidden).isEmpty());
+    QVERIFY(QDir(folder)
+                .entryList({QStringLiteral("root.txt*")}, QDir::Files | QDir::Hidden)
+                .isEmpty());
     ::chmod(QFile::encodeName(writable.filePath(QStringLiteral("read-only"))).constData(), 0755);
   }
 
@@ -168,8 +179,9 @@ class ResultTest : public QObject {
   // boxes follow the language buttons.
   void qtTextsFollowTheLanguage() {
     auto form = openWindow();
-    const QStringList russian{"&Отменить действие", "&Повторить действие", "&Вырезать", "&Копировать",
-                              "В&ставить", "Удалить", "Выделить всё"};
+    const QStringList russian{"&Отменить действие", "&Повторить действие", "&Вырезать",
+                              "&Копировать",        "В&ставить",           "Удалить",
+                              "Выделить всё"};
     const QStringList english{"&Undo", "&Redo", "Cu&t", "&Copy", "&Paste", "Delete", "Select All"};
     for (int round = 0; round < 2; ++round) {
       QCOMPARE(captionsOf(form->Edit1->createStandardContextMenu()), russian);

@@ -194,8 +194,9 @@ class EntryBox : public QWidget {
   qint64 preeditShift() const;
   qreal blockLeft(qsizetype block) const;  // pixels, preedit included
   qreal naturalWidth() const;
-  qreal xOf(qsizetype pos) const;           // text coordinates, pixels
-  qsizetype positionAt(qreal x, QTextLine::CursorPosition how = QTextLine::CursorBetweenCharacters) const;
+  qreal xOf(qsizetype pos) const;  // text coordinates, pixels
+  qsizetype positionAt(qreal x,
+                       QTextLine::CursorPosition how = QTextLine::CursorBetweenCharacters) const;
   qreal cursorX() const;
   QRect contentsRectForText() const;
   QRect rectForPos(qsizetype pos) const;
