@@ -13,6 +13,7 @@
 #include "newton/memory_budget.h"
 #include "newton/natural_value.h"
 #include "newton/newton_root.h"
+#include "newton/two_threads.h"
 #include "run/new_state.h"
 #include "run/result_stream.h"
 
@@ -282,6 +283,7 @@ std::uint64_t newtonPeakBytes(std::int64_t rootDigits, std::uint64_t typedDigits
 
 RootState newtonExtract(const ScaledRadicand& s, std::int64_t rootDigits, RunMeter& meter) {
   const RunMemory memory(newtonPeakBytes(rootDigits, s.digits.size()));
+  const StopScope stop(meter.stop());
   return extractLong(s, rootDigits, meter);
 }
 
@@ -289,6 +291,7 @@ RootState newtonContinue(const RootState& state, std::int64_t precision, RunMete
   const auto rootDigits = static_cast<std::int64_t>(state.rootDigits.text().size()) +
                           (precision - state.fractionDigits);
   const RunMemory memory(newtonPeakBytes(rootDigits, 0));
+  const StopScope stop(meter.stop());
   return continueLong(state, precision, meter);
 }
 
