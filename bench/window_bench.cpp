@@ -326,6 +326,8 @@ int main(int argc, char** argv) {
     std::snprintf(target, sizeof target, "<= engine + 3000 ms = %.0f ms", engineMean + 3000);
     row("100,000,000 digits: start press to painted (mean of 2)", windowMean, "ms", target);
     row("100,000,000 digits: cut of the shown result", hugeRecut, "");
+    std::printf("  (the two runs: engine %.0f and %.0f ms, start press %.0f and %.0f ms)\n",
+                hugeEngine[0], hugeEngine[1], hugeWindow[0], hugeWindow[1]);
   }
   return 0;
 }
