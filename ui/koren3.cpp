@@ -335,9 +335,9 @@ void TForm1::showFailure(const engine::RunResult& failure) {
   const ui::Messages messages = english() ? ui::englishMessages() : ui::russianMessages();
   const std::string_view text = engine::errorText(failure.error);
   ui::showError(this,
-                failure.error == engine::Error::NotANumber
-                    ? messages.notANumber
-                    : QString::fromUtf8(text.data(), qsizetype(text.size())),
+                failure.error == engine::Error::NotANumber   ? messages.notANumber
+                : failure.error == engine::Error::Unexpected ? messages.unexpected
+                : QString::fromUtf8(text.data(), qsizetype(text.size())),
                 messages.ok);
 }
 
@@ -390,9 +390,7 @@ void TForm1::Button1Click() {
     // The result has at most as many characters as the radicand and the
     // digits asked for, and a comma.
     if (!roomToShow(static_cast<qint64>(radicand.size()) + std::max(precision, 0) + 2)) return;
-    auto work = [radicand, precision](const engine::RunControl& control) {
-      return engine::extract(radicand, precision, control);
-    };
+    const ui::LongRun::Work work = ui::LongRun::Work::extraction(radicand, precision);
     runAndShow(work, std::move(radicand));
   });
 }
@@ -422,12 +420,10 @@ void TForm1::Edit2Change() {
         const auto integerPart =
             static_cast<qint64>(state_->display.size()) - state_->fractionDigits;
         if (!roomToShow(integerPart + 1 + plan.precision)) break;
-        // The run reads the state on its own thread; the window's state is
-        // replaced only once the run is over.
-        const auto status = runAndShow(
-            [state = state_, precision = plan.precision](const engine::RunControl& control) {
-              return engine::continueRoot(*state, precision, control);
-            });
+        // The run reads a copy of the state on its own thread or in the
+        // worker; the window's state is replaced only once the run is over.
+        const auto status = runAndShow(ui::LongRun::Work::continuation(
+            *state_, workingRadicand_.value_or(std::string()), plan.precision));
         if (status == engine::RunResult::Status::Cancelled) restorePrecisionText(before);
         break;
       }

@@ -37,11 +37,14 @@ inline Captions englishCaptions() {
 }
 
 // The window's own messages, in the language of the window: the refusal of a
-// text that is no radicand, and a result that could not be saved. The errors the window shares with its platform
+// text that is no radicand, a run that ended without a result or a reason
+// (its worker crashed, was killed or could not be started), and a result
+// that could not be saved. The errors the window shares with its platform
 // ("Invalid floating point operation.", "Out of memory.") keep their texts.
 struct Messages {
   QString ok;  // the error box's button
   QString notANumber;
+  QString unexpected;
   QString saveFailed;  // "%1": the file, "%2": why
   QString cannotOpen;
   QString cannotWrite;
@@ -51,6 +54,7 @@ struct Messages {
 inline Messages russianMessages() {
   return {QStringLiteral("ОК"),
           QStringLiteral("Подкоренное выражение должно быть неотрицательным десятичным числом."),
+          QStringLiteral("Вычисление неожиданно прервалось."),
           QStringLiteral("Не удалось сохранить результат в файл «%1»: %2"),
           QStringLiteral("файл не открывается для записи"),
           QStringLiteral("запись не удалась"),
@@ -60,6 +64,7 @@ inline Messages russianMessages() {
 inline Messages englishMessages() {
   return {QStringLiteral("OK"),
           QStringLiteral("The radicand must be a non-negative decimal number."),
+          QStringLiteral("The run ended unexpectedly."),
           QStringLiteral("The result could not be saved to \"%1\": %2"),
           QStringLiteral("the file cannot be opened for writing"),
           QStringLiteral("writing failed"),
