@@ -66,16 +66,25 @@ engine::RunResult LongRun::run(const Work& work, const ProgressCaptions& caption
   // Escape anywhere in the program stops the run, not only in its dialog.
   hold.onEscape([this] { cancel(); });
   QEventLoop loop;
+  QPointer<QProgressDialog> dialog;
+  QTimer refresh;
+  QTimer delay;
   RunTask task(work, control);
-  QObject::connect(&task, &RunTask::finished, &loop, &QEventLoop::quit);
+  // The run is over: the dialog leaves the screen in the same turn of the
+  // event loop that learns of it (the turn's end sends the window system its
+  // requests), not once the result has been shown.
+  QObject::connect(&task, &RunTask::finished, &loop, [&] {
+    delay.stop();
+    refresh.stop();
+    if (dialog) dialog->hide();
+    loop.quit();
+  });
   QScopedValueRollback current(task_, &task);
   task.start();
 
   // The dialog shows its own bar, set directly: QProgressDialog::setValue on a
   // modal dialog would spin the event loop from inside our timer.
-  QPointer<QProgressDialog> dialog;
   QProgressBar* bar = nullptr;
-  QTimer refresh;
   refresh.setInterval(kRefreshMs);
   // The count follows the digits established, the bar the work done: on the
   // Newton path digits come in doublings while the work goes on evenly.
@@ -89,7 +98,6 @@ engine::RunResult LongRun::run(const Work& work, const ProgressCaptions& caption
   };
   QObject::connect(&refresh, &QTimer::timeout, &loop, show);
 
-  QTimer delay;
   delay.setSingleShot(true);
   QObject::connect(&delay, &QTimer::timeout, &loop, [&] {
     dialog = new QProgressDialog(window_);
