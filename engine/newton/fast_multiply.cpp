@@ -1,0 +1,369 @@
+#include "newton/fast_multiply.h"
+
+#include <algorithm>
+#include <atomic>
+#include <barrier>
+#include <cassert>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <new>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "engine/decimal_conversion.h"
+#include "newton/ntt_crt.h"
+#include "newton/ntt_columns.h"
+#include "newton/ntt_jobs.h"
+#include "newton/ntt_kernels.h"
+#include "newton/ntt_modular.h"
+#include "newton/ntt_plan.h"
+#include "newton/ntt_primes.h"
+
+namespace velmora::engine {
+namespace {
+
+using ntt::NttKernels;
+using ntt::NttPlan;
+
+const MultiplyTuning kAutomatic{};
+
+// The scratch memory of one product, in one block: a failed allocation
+// throws before any work.
+class Workspace {
+ public:
+  explicit Workspace(const ntt::NttMemory& memory)
+      : block_(static_cast<std::byte*>(
+            ::operator new(static_cast<std::size_t>(memory.bytes()), std::align_val_t{64}))),
+        free_(block_.get()) {}
+
+  // The next `count` elements of T, on a cache line of their own.
+  template <class T>
+  T* take(std::size_t count) {
+    T* at = reinterpret_cast<T*>(free_);
+    free_ += ntt::lineBytes(count * sizeof(T));
+    return at;
+  }
+  std::uint64_t used() const { return static_cast<std::uint64_t>(free_ - block_.get()); }
+
+ private:
+  struct Release {
+    void operator()(std::byte* p) const { ::operator delete(p, std::align_val_t{64}); }
+  };
+  std::unique_ptr<std::byte, Release> block_;
+  std::byte* free_;
+};
+
+// One product on transforms: the plan, the buffers and the jobs of its
+// passes.
+class TransformProduct {
+ public:
+  enum class Pass { Tables, Columns, Subtrees, Recombination };
+  struct Phase {
+    Pass pass;
+    int prime;
+    std::size_t items;
+  };
+
+  TransformProduct(const NttKernels& kernels, const NttPlan& plan, int workers, mp_limb_t* r,
+                   const mp_limb_t* a, std::size_t an, const mp_limb_t* b, std::size_t bn);
+
+  const std::vector<Phase>& phases() const { return phases_; }
+  void run(const Phase& phase, std::size_t item, int worker);
+  // The tails of the recombination's pieces, added in once all are written.
+  void addTails();
+
+ private:
+  std::size_t columnBlocks() const { return plan_.shape.columnBlocks(); }
+  bool inverseColumns() const { return ntt::hasInverseColumns(plan_.shape); }
+  void setUpRecombination(mp_limb_t* r, std::size_t limbs);
+
+  const NttKernels& kernels_;
+  NttPlan plan_;
+  ntt::NttMemory memory_;
+  Workspace workspace_;
+  ntt::Operand a_;
+  ntt::Operand b_;
+  double* residues_[ntt::kMaxPrimes] = {};
+  double* second_ = nullptr;
+  ntt::PrimeTables tables_[ntt::kMaxPrimes];
+  std::vector<double*> scratch_;
+  ntt::CrtJob crt_;
+  std::vector<Phase> phases_;
+};
+
+TransformProduct::TransformProduct(const NttKernels& kernels, const NttPlan& plan, int workers,
+                                   mp_limb_t* r, const mp_limb_t* a, std::size_t an,
+                                   const mp_limb_t* b, std::size_t bn)
+    : kernels_(kernels),
+      plan_(plan),
+      memory_(ntt::memoryOf(plan, workers)),
+      workspace_(memory_),
+      scratch_(static_cast<std::size_t>(workers)) {
+  const ntt::NttShape& shape = plan_.shape;
+  const std::size_t length = shape.bufferLength();
+  a_ = {a, an, plan_.aCoefficients};
+  b_ = {b, bn, plan_.bCoefficients};
+  for (int j = 0; j < plan_.primes; ++j) residues_[j] = workspace_.take<double>(length);
+  if (!plan_.square) second_ = workspace_.take<double>(length);
+  for (int j = 0; j < plan_.primes; ++j) {
+    ntt::PrimeTables& t = tables_[j];
+    const std::size_t rows = shape.rows();
+    t.baseForward = workspace_.take<double>(shape.subtreeLength());
+    t.baseInverse = workspace_.take<double>(shape.subtreeLength());
+    for (int e = 0; e < shape.branches; ++e) {
+      t.topForward[e] = workspace_.take<double>(rows);
+      t.topInverse[e] = workspace_.take<double>(rows);
+    }
+    t.y = workspace_.take<std::uint64_t>(rows);
+    t.yInverse = workspace_.take<std::uint64_t>(rows);
+  }
+  for (double*& s : scratch_) s = workspace_.take<double>(memory_.workerScratchDoubles);
+  crt_.tails = workspace_.take<std::uint64_t>(memory_.tailWords);
+  assert(workspace_.used() == memory_.bytes());
+  setUpRecombination(r, an + bn);
+
+  // The passes, prime after prime. The inverse top levels of one prime share
+  // a phase with the forward top levels of the next: they touch different
+  // buffers.
+  const std::size_t blocks = columnBlocks();
+  phases_.push_back({Pass::Tables, 0, static_cast<std::size_t>(plan_.primes)});
+  for (int j = 0; j <= plan_.primes; ++j) {
+    std::size_t items = 0;
+    if (j > 0 && inverseColumns()) items += blocks;
+    if (j < plan_.primes) items += (plan_.square ? 1 : 2) * blocks;
+    if (items > 0) phases_.push_back({Pass::Columns, j, items});
+    if (j < plan_.primes) phases_.push_back({Pass::Subtrees, j, shape.subtrees()});
+  }
+  phases_.push_back({Pass::Recombination, 0, plan_.crtChunks()});
+}
+
+// Garner's weights: v_j = x_j·(1/N)·(1/P_j) - sum over i < j of v_i·P_i/P_j
+// (mod p_j), and the products P_j in words.
+void TransformProduct::setUpRecombination(mp_limb_t* r, std::size_t limbs) {
+  using ntt::centred;
+  using ntt::invMod;
+  using ntt::mulMod;
+  ntt::CrtJob& job = crt_;
+  const int primes = plan_.primes;
+  job.shape = &plan_.shape;
+  job.primes = primes;
+  job.bits = plan_.bits;
+  job.coefficients = plan_.productCoefficients;
+  job.chunk = plan_.crtChunk;
+  job.result = r;
+  job.resultLimbs = limbs;
+  const std::uint64_t length = plan_.shape.length();
+  for (int j = 0; j < primes; ++j) {
+    const std::uint64_t p = ntt::kPrimes[static_cast<std::size_t>(j)].modulus;
+    job.residues[j] = residues_[j];
+    job.p[j] = static_cast<double>(p);
+    // P_i mod p_j for i <= j.
+    std::uint64_t radix[ntt::kMaxPrimes + 1];
+    radix[0] = 1;
+    for (int i = 0; i < j; ++i) {
+      radix[i + 1] = mulMod(radix[i], ntt::kPrimes[static_cast<std::size_t>(i)].modulus % p, p);
+    }
+    const std::uint64_t inverseRadix = invMod(radix[j], p);
+    const std::uint64_t inverseLength = invMod(length % p, p);
+    job.weight[j][j] = centred(mulMod(inverseLength, inverseRadix, p), p);
+    for (int i = 0; i < j; ++i) {
+      job.weight[j][i] = centred((p - mulMod(radix[i], inverseRadix, p)) % p, p);
+    }
+  }
+  // P_j in words: P_0 = 1, P_(j+1) = P_j·p_j.
+  std::uint64_t product[ntt::kMaxPrimes + 1] = {1};
+  int words = 1;
+  for (int j = 0; j < primes; ++j) {
+    std::copy(product, product + words, job.radix[j]);
+    job.radixWords[j] = words;
+    std::uint64_t carry = 0;
+    for (int w = 0; w < words; ++w) {
+      product[w] = ntt::multiplyAdd(product[w], ntt::kPrimes[static_cast<std::size_t>(j)].modulus,
+                                    0, carry, carry);
+    }
+    if (carry != 0) product[words++] = carry;
+  }
+}
+
+void TransformProduct::run(const Phase& phase, std::size_t item, int worker) {
+  double* scratch = scratch_[static_cast<std::size_t>(worker)];
+  const int prime = phase.prime;
+  switch (phase.pass) {
+    case Pass::Tables: {
+      const ntt::TableJob job{static_cast<int>(item), &plan_.shape, &tables_[item], scratch};
+      kernels_.buildTables(job);
+      return;
+    }
+    case Pass::Columns: {
+      const std::size_t blocks = columnBlocks();
+      if (prime > 0 && inverseColumns()) {
+        if (item < blocks) {
+          ntt::ColumnJob job{&plan_.shape, &tables_[prime - 1], plan_.bits, {}, residues_[prime - 1]};
+          kernels_.inverseColumns(job, item);
+          return;
+        }
+        item -= blocks;
+      }
+      const bool first = item < blocks;
+      ntt::ColumnJob job{&plan_.shape, &tables_[prime], plan_.bits, first ? a_ : b_,
+                         first ? residues_[prime] : second_};
+      kernels_.forwardColumns(job, first ? item : item - blocks);
+      return;
+    }
+    case Pass::Subtrees: {
+      const ntt::SubtreeJob job{&plan_.shape, &tables_[prime], residues_[prime], second_};
+      kernels_.subtree(job, item, scratch);
+      return;
+    }
+    case Pass::Recombination:
+      kernels_.crt(crt_, item);
+      return;
+  }
+}
+
+void TransformProduct::addTails() {
+  constexpr std::size_t kLimbsPerWord = 64 / GMP_NUMB_BITS;
+  const ntt::CrtJob& job = crt_;
+  for (std::size_t piece = 0; piece + 1 < plan_.crtChunks(); ++piece) {
+    const std::size_t end = (piece + 1) * job.chunk;
+    const std::size_t at = static_cast<std::size_t>(std::uint64_t{end} * job.bits / 64) * kLimbsPerWord;
+    const std::uint64_t* tail = job.tails + piece * ntt::kTailWords;
+    mp_limb_t limbs[ntt::kTailWords * kLimbsPerWord];
+    for (std::size_t i = 0; i < ntt::kTailWords * kLimbsPerWord; ++i) {
+      limbs[i] = static_cast<mp_limb_t>(tail[i / kLimbsPerWord] >> (GMP_NUMB_BITS * (i % kLimbsPerWord)));
+    }
+    std::size_t count = std::min(ntt::kTailWords * kLimbsPerWord, job.resultLimbs - at);
+    assert(std::all_of(limbs + count, limbs + ntt::kTailWords * kLimbsPerWord,
+                       [](mp_limb_t l) { return l == 0; }));
+    while (count > 0 && limbs[count - 1] == 0) --count;
+    if (count == 0) continue;
+    [[maybe_unused]] const mp_limb_t carry =
+        mpn_add(job.result + at, job.result + at, static_cast<mp_size_t>(job.resultLimbs - at), limbs,
+                static_cast<mp_size_t>(count));
+    assert(carry == 0);
+  }
+}
+
+// The phases of a product on one or two workers. Both take items of a phase
+// from a shared counter and meet at a barrier at its end; there, once, the
+// stop is read, so that both see the same answer. A worker that sees a stop
+// between items takes no more.
+class Team {
+ public:
+  Team(TransformProduct& product, const std::atomic<bool>* stop) : product_(product), stop_(stop) {}
+
+  // Runs every phase; false when stopped.
+  bool run(int workers) {
+    std::barrier<Completion> barrier(workers, Completion{this});
+    std::thread helper;
+    if (workers == 2) {
+      try {
+        helper = std::thread([this, &barrier] { work(1, barrier); });
+      } catch (const std::system_error&) {
+        barrier.arrive_and_drop();  // on with one worker
+      }
+    }
+    work(0, barrier);
+    if (helper.joinable()) helper.join();
+    return !cancelled_;
+  }
+
+ private:
+  struct Completion {
+    Team* team;
+    void operator()() noexcept {
+      team->next_.store(0, std::memory_order_relaxed);
+      team->cancelled_ = team->abandoned_.load(std::memory_order_relaxed) || team->stopped();
+    }
+  };
+
+  bool stopped() const { return stop_ != nullptr && stop_->load(std::memory_order_relaxed); }
+
+  void work(int worker, std::barrier<Completion>& barrier) {
+    for (const TransformProduct::Phase& phase : product_.phases()) {
+      for (;;) {
+        if (stopped()) {
+          abandoned_.store(true, std::memory_order_relaxed);
+          break;
+        }
+        const std::size_t item = next_.fetch_add(1, std::memory_order_relaxed);
+        if (item >= phase.items) break;
+        product_.run(phase, item, worker);
+      }
+      barrier.arrive_and_wait();
+      if (cancelled_) return;
+    }
+  }
+
+  TransformProduct& product_;
+  const std::atomic<bool>* stop_;
+  std::atomic<std::size_t> next_{0};
+  std::atomic<bool> abandoned_{false};
+  bool cancelled_ = false;
+};
+
+int workersOf(const MultiplyControl& control) { return std::clamp(control.threads, 1, 2); }
+
+// Whether [p, p + n) and [q, q + m) are apart.
+[[maybe_unused]] bool apart(const mp_limb_t* p, std::size_t n, const mp_limb_t* q, std::size_t m) {
+  const auto x = reinterpret_cast<std::uintptr_t>(p);
+  const auto y = reinterpret_cast<std::uintptr_t>(q);
+  return x + n * sizeof(mp_limb_t) <= y || y + m * sizeof(mp_limb_t) <= x;
+}
+
+// A product longer than the longest transform would need hundreds of
+// gigabytes: it is refused as memory that cannot be had.
+NttPlan planOrRefuse(std::size_t an, std::size_t bn, bool square, int lanes,
+                     const MultiplyTuning& tuning) {
+  const NttPlan plan = ntt::planProduct(an, bn, square, lanes, tuning);
+  if (plan.primes == 0) throw std::bad_alloc();
+  return plan;
+}
+
+}  // namespace
+
+void fastMultiply(mp_limb_t* r, const mp_limb_t* a, std::size_t an, const mp_limb_t* b,
+                  std::size_t bn, const MultiplyControl& control) {
+  assert(an >= bn && bn >= 1);
+  assert(apart(r, an + bn, a, an) && apart(r, an + bn, b, bn));
+  const MultiplyTuning& tuning = control.tuning != nullptr ? *control.tuning : kAutomatic;
+  const NttKernels& kernels = ntt::nttKernels(tuning.lanes);
+  const bool square = a == b && an == bn;
+  const int workers = workersOf(control);
+  const NttPlan plan = planOrRefuse(an, bn, square, kernels.lanes, tuning);
+  TransformProduct product(kernels, plan, workers, r, a, an, b, bn);
+  Team team(product, control.stop);
+  if (!team.run(workers)) throw RunCancelled{};
+  product.addTails();
+}
+
+std::uint64_t fastMultiplyBytes(std::size_t an, std::size_t bn, bool square,
+                                const MultiplyControl& control) {
+  const MultiplyTuning& tuning = control.tuning != nullptr ? *control.tuning : kAutomatic;
+  const NttKernels& kernels = ntt::nttKernels(tuning.lanes);
+  const NttPlan plan =
+      ntt::planProduct(std::max(an, bn), std::min(an, bn), square, kernels.lanes, tuning);
+  if (plan.primes == 0) return std::numeric_limits<std::uint64_t>::max();
+  // Besides the workspace: the list of phases and the workers' pointers.
+  const std::uint64_t bookkeeping =
+      4096 + 64 * static_cast<std::uint64_t>(2 * plan.primes + 4);
+  return ntt::memoryOf(plan, workersOf(control)).bytes() + bookkeeping;
+}
+
+std::uint64_t fastMultiplyBytes(std::size_t an, std::size_t bn, bool square) {
+  MultiplyControl two;
+  two.threads = 2;
+  return fastMultiplyBytes(an, bn, square, two);
+}
+
+std::size_t fastMultiplyThreshold() {
+  // Measured on the plain, AVX2 and AVX-512 kernels (bench/README.md).
+  const int lanes = ntt::nttKernels().lanes;
+  return lanes == 8 ? 1500 : lanes == 4 ? 3000 : 20000;
+}
+
+const char* fastMultiplyKernel() { return ntt::nttKernels().name; }
+
+}  // namespace velmora::engine

@@ -1,0 +1,70 @@
+// Products of big natural numbers by number-theoretic transforms: the
+// multiplication of the long runs, from the size where it overtakes GMP's.
+//
+// The operands are cut into coefficients of b bits and multiplied as
+// polynomials modulo several primes just below 2^50, by transforms on doubles
+// (vectorised for AVX-512 or AVX2 with FMA where the processor has them,
+// plain otherwise); the coefficients of the product come back by the Chinese
+// remainder theorem and are added up into limbs. The number of primes and b
+// are chosen by size so that no coefficient of the product can reach the
+// product of the primes (ntt_plan.cpp has the bound).
+#pragma once
+
+#include <gmp.h>
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+
+namespace velmora::engine {
+
+// Overrides of the choices fastMultiply makes by itself, so that tests reach
+// every branch at small sizes. Zero leaves a choice automatic.
+struct MultiplyTuning {
+  int primes = 0;              // 2..8
+  unsigned bits = 0;           // per coefficient, at most the safe maximum
+  int branches = 0;            // 1: length 2^K, 3: length 3·2^K
+  unsigned log2Subtree = 0;    // size of the cached subtrees (at least 2·log2 of the lanes)
+  std::size_t columnWidth = 0; // columns per block of the top levels (a power of two)
+  std::size_t crtChunk = 0;    // coefficients per piece of the recombination
+  int lanes = 0;               // 1, 4 or 8: the plain, AVX2 or AVX-512 code, if the processor has it
+};
+
+struct MultiplyControl {
+  // 1 or 2: with two, both threads share every pass.
+  int threads = 1;
+  // Read between pieces of work (a fraction of a millisecond to a few
+  // milliseconds each); when it reads true, fastMultiply throws RunCancelled
+  // (engine/decimal_conversion.h) once every thread has stopped.
+  const std::atomic<bool>* stop = nullptr;
+  const MultiplyTuning* tuning = nullptr;
+};
+
+// r[0..an+bn) := a[0..an) · b[0..bn), for an >= bn >= 1, r overlapping
+// neither operand. a == b with an == bn squares (one transform fewer).
+// Throws std::bad_alloc when its scratch memory (fastMultiplyBytes) cannot be
+// had, before any work, and RunCancelled on a stop; r is then undefined.
+void fastMultiply(mp_limb_t* r, const mp_limb_t* a, std::size_t an, const mp_limb_t* b,
+                  std::size_t bn, const MultiplyControl& control = {});
+
+// The scratch memory fastMultiply allocates for such a product, in bytes (r
+// not counted), with the given control, or the most over one and two threads
+// when none is given; the largest std::uint64_t for a product longer than
+// the longest transform (some 10^11 limbs), which fastMultiply refuses with
+// std::bad_alloc. It grows like the product: about 5 bytes per bit of the
+// product with two distinct operands and 4 for a square (for a
+// billion-digit root squared, some 3.5 GB beside its 0.8 GB).
+std::uint64_t fastMultiplyBytes(std::size_t an, std::size_t bn, bool square = false);
+std::uint64_t fastMultiplyBytes(std::size_t an, std::size_t bn, bool square,
+                                const MultiplyControl& control);
+
+// The shorter operand's size in limbs from which fastMultiply beats GMP's
+// mpn_mul on balanced products on this processor (measured: bench/README.md);
+// below it, callers should call GMP.
+std::size_t fastMultiplyThreshold();
+
+// The name of the code fastMultiply runs on this processor: "avx512",
+// "avx2" or "plain".
+const char* fastMultiplyKernel();
+
+}  // namespace velmora::engine

@@ -1,0 +1,161 @@
+// The top levels of a transform, a block of columns at a time, and the
+// reading of the operands' coefficients that comes first.
+//
+// A branch of M = R·S residues is R rows of S (ntt_plan.h). The top K - s
+// levels pair whole rows, so a block of `columnWidth` columns of every row
+// (of every branch, for the radix-3 step) is small enough for the cache:
+// it is read from the operand, taken through all those levels and left
+// there, one pass over memory for all of them.
+#pragma once
+
+#include <gmp.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "newton/ntt_jobs.h"
+#include "newton/ntt_lanes.h"
+#include "newton/ntt_modular.h"
+#include "newton/ntt_transform.h"
+
+namespace velmora::engine::ntt {
+
+// Bits [offset, offset + width) of the number in limbs[0..size), zeros past
+// its end; width <= 48.
+inline std::uint64_t bitField(const mp_limb_t* limbs, std::size_t size, std::uint64_t offset,
+                              unsigned width) {
+  constexpr unsigned kLimbBits = GMP_NUMB_BITS;
+  std::size_t word = static_cast<std::size_t>(offset / kLimbBits);
+  if (word >= size) return 0;
+  const unsigned shift = static_cast<unsigned>(offset % kLimbBits);
+  std::uint64_t value = static_cast<std::uint64_t>(limbs[word]) >> shift;
+  for (unsigned have = kLimbBits - shift; have < width; have += kLimbBits) {
+    if (++word >= size) break;
+    value |= static_cast<std::uint64_t>(limbs[word]) << have;
+  }
+  return value & ((std::uint64_t{1} << width) - 1);
+}
+
+// A chunk is below 2^48 <= p/4; a coefficient is its first chunk plus the
+// others times 2^(48t) mod p, within 4p before the reduction.
+inline constexpr double kChunk = 0x1p48 / static_cast<double>(kPrimeFloor);
+static_assert(kChunk + (kMaxChunks - 1) * mulModBound(kChunk, kTwiddle) < 3.99 &&
+              mulModExact(kChunk, kTwiddle));
+
+// Chunk t of W consecutive coefficients from `first` on, whose bits all lie
+// before the operand's last limb, so that both limbs a chunk can straddle
+// are there (64-bit limbs).
+template <int W>
+VELMORA_NTT_INLINE void readChunksInside(const mp_limb_t* limbs, std::uint64_t firstBit,
+                                         unsigned bits, unsigned width, double* out) {
+  const std::uint64_t mask = (std::uint64_t{1} << width) - 1;
+  VELMORA_NTT_UNROLL
+  for (int l = 0; l < W; ++l) {
+    const std::uint64_t offset = firstBit + static_cast<std::uint64_t>(l) * bits;
+    const std::uint64_t word = offset / 64;
+    const unsigned shift = static_cast<unsigned>(offset % 64);
+    const std::uint64_t low = static_cast<std::uint64_t>(limbs[word]) >> shift;
+    const std::uint64_t high = (static_cast<std::uint64_t>(limbs[word + 1]) << 1) << (63 - shift);
+    out[l] = static_cast<double>(static_cast<std::int64_t>((low | high) & mask));
+  }
+}
+
+// out[0..count) := the residues of coefficients first.. of the operand,
+// reduced (centred); zeros past its last coefficient. count is a multiple
+// of W.
+template <int W>
+VELMORA_NTT_INLINE void readCoefficients(const Operand& a, unsigned bits, std::size_t first,
+                                         std::size_t count, double* out,
+                                         const PrimeTables& tables, const Modulus<W>& m) {
+  if (first >= a.coefficients) {
+    std::memset(out, 0, count * sizeof(double));
+    return;
+  }
+  const unsigned chunks = (bits + kChunkBits - 1) / kChunkBits;
+  // Rows that end a limb before the operand does take the fast reads.
+  const bool inside = GMP_NUMB_BITS == 64 &&
+                      (static_cast<std::uint64_t>(first) + count) * bits / 64 + 1 < a.size;
+  alignas(64) double chunk[kMaxChunks][W];
+  for (std::size_t c = 0; c < count; c += W) {
+    const std::uint64_t firstBit = static_cast<std::uint64_t>(first + c) * bits;
+    for (unsigned t = 0; t < chunks; ++t) {
+      const unsigned width = std::min(kChunkBits, bits - t * kChunkBits);
+      if (inside) {
+        readChunksInside<W>(a.limbs, firstBit + t * kChunkBits, bits, width, chunk[t]);
+        continue;
+      }
+      for (int l = 0; l < W; ++l) {
+        const std::size_t i = first + c + static_cast<std::size_t>(l);
+        chunk[t][l] = i < a.coefficients
+                          ? static_cast<double>(bitField(a.limbs, a.size,
+                                                         firstBit + l * bits + t * kChunkBits, width))
+                          : 0.0;
+      }
+    }
+    Lanes<W> sum = load<W>(chunk[0]);
+    for (unsigned t = 1; t < chunks; ++t) {
+      sum += mulMod<W>(load<W>(chunk[t]), broadcast<W>(tables.chunkWeight[t]), m);
+    }
+    store<W>(out + c, reduce<W>(sum, m));
+  }
+}
+
+// Forward: block `block` of columns, from the operand's coefficients through
+// the radix-3 step and the top levels, in place in job.residues.
+template <int W>
+VELMORA_NTT_INLINE void forwardColumns(const ColumnJob& job, std::size_t block) {
+  const NttShape& shape = *job.shape;
+  const PrimeTables& tables = *job.tables;
+  const Modulus<W> m = modulusOf<W>(tables.p);
+  const std::size_t rows = shape.rows();
+  const std::size_t width = shape.columnWidth;
+  const std::size_t stride = shape.rowStride();
+  const std::size_t column = block * width;
+  for (std::size_t row = 0; row < shape.subtrees(); ++row) {
+    readCoefficients<W>(job.operand, job.bits, row * shape.subtreeLength() + column, width,
+                        job.residues + row * stride + column, tables, m);
+  }
+  double* first = job.residues + column;
+  if (shape.branches == 3) {
+    for (std::size_t r = 0; r < rows; ++r) {
+      forwardRadix3<W>(first + r * stride, first + (rows + r) * stride,
+                       first + (2 * rows + r) * stride, width, tables.rho, m);
+    }
+  }
+  for (std::size_t e = 0; e < static_cast<std::size_t>(shape.branches); ++e) {
+    forwardTree<W>(first + e * rows * stride, Rows{rows, stride, width}, shape.topDepths(),
+                   tables.topForward[e], m);
+  }
+}
+
+// Whether the inverse has top levels at all (one branch of one row has none).
+inline bool hasInverseColumns(const NttShape& shape) {
+  return shape.branches != 1 || shape.rows() != 1;
+}
+
+// Inverse: block `block` of columns of job.residues back through the top
+// levels and the radix-3 step, in place.
+template <int W>
+VELMORA_NTT_INLINE void inverseColumns(const ColumnJob& job, std::size_t block) {
+  const NttShape& shape = *job.shape;
+  const PrimeTables& tables = *job.tables;
+  const Modulus<W> m = modulusOf<W>(tables.p);
+  const std::size_t rows = shape.rows();
+  const std::size_t width = shape.columnWidth;
+  const std::size_t stride = shape.rowStride();
+  double* first = job.residues + block * width;
+  for (std::size_t e = 0; e < static_cast<std::size_t>(shape.branches); ++e) {
+    inverseTree<W>(first + e * rows * stride, Rows{rows, stride, width}, shape.topDepths(),
+                   tables.topInverse[e], m);
+  }
+  if (shape.branches == 3) {
+    for (std::size_t r = 0; r < rows; ++r) {
+      inverseRadix3<W>(first + r * stride, first + (rows + r) * stride,
+                       first + (2 * rows + r) * stride, width, tables.rho, m);
+    }
+  }
+}
+
+}  // namespace velmora::engine::ntt
