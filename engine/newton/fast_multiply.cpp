@@ -29,14 +29,14 @@ using ntt::NttPlan;
 
 const MultiplyTuning kAutomatic{};
 
-// The scratch memory of one product, in one block: a failed allocation
-// throws before any work.
+// The scratch memory of one product, in one block, from the caller's
+// MultiplyScratch or its own: a failed allocation throws before any work.
 class Workspace {
  public:
-  explicit Workspace(const ntt::NttMemory& memory)
-      : block_(static_cast<std::byte*>(
-            ::operator new(static_cast<std::size_t>(memory.bytes()), std::align_val_t{64}))),
-        free_(block_.get()) {}
+  Workspace(const ntt::NttMemory& memory, MultiplyScratch* kept)
+      : own_(kept == nullptr ? allocate(memory.bytes()) : nullptr),
+        block_(kept == nullptr ? own_.get() : kept->reserve(memory.bytes())),
+        free_(block_) {}
 
   // The next `count` elements of T, on a cache line of their own.
   template <class T>
@@ -45,13 +45,19 @@ class Workspace {
     free_ += ntt::lineBytes(count * sizeof(T));
     return at;
   }
-  std::uint64_t used() const { return static_cast<std::uint64_t>(free_ - block_.get()); }
+  std::uint64_t used() const { return static_cast<std::uint64_t>(free_ - block_); }
 
  private:
   struct Release {
     void operator()(std::byte* p) const { ::operator delete(p, std::align_val_t{64}); }
   };
-  std::unique_ptr<std::byte, Release> block_;
+  static std::byte* allocate(std::uint64_t bytes) {
+    if (bytes > std::numeric_limits<std::size_t>::max()) throw std::bad_alloc();
+    return static_cast<std::byte*>(::operator new(static_cast<std::size_t>(bytes), std::align_val_t{64}));
+  }
+
+  std::unique_ptr<std::byte, Release> own_;
+  std::byte* block_;
   std::byte* free_;
 };
 
@@ -66,13 +72,12 @@ class TransformProduct {
     std::size_t items;
   };
 
-  TransformProduct(const NttKernels& kernels, const NttPlan& plan, int workers, mp_limb_t* r,
-                   const mp_limb_t* a, std::size_t an, const mp_limb_t* b, std::size_t bn);
+  TransformProduct(const NttKernels& kernels, const NttPlan& plan, int workers,
+                   MultiplyScratch* scratch, mp_limb_t* r, const mp_limb_t* a, std::size_t an,
+                   const mp_limb_t* b, std::size_t bn);
 
   const std::vector<Phase>& phases() const { return phases_; }
   void run(const Phase& phase, std::size_t item, int worker);
-  // The tails of the recombination's pieces, added in once all are written.
-  void addTails();
 
  private:
   std::size_t columnBlocks() const { return plan_.shape.columnBlocks(); }
@@ -94,12 +99,12 @@ class TransformProduct {
 };
 
 TransformProduct::TransformProduct(const NttKernels& kernels, const NttPlan& plan, int workers,
-                                   mp_limb_t* r, const mp_limb_t* a, std::size_t an,
-                                   const mp_limb_t* b, std::size_t bn)
+                                   MultiplyScratch* scratch, mp_limb_t* r, const mp_limb_t* a,
+                                   std::size_t an, const mp_limb_t* b, std::size_t bn)
     : kernels_(kernels),
       plan_(plan),
       memory_(ntt::memoryOf(plan, workers)),
-      workspace_(memory_),
+      workspace_(memory_, scratch),
       scratch_(static_cast<std::size_t>(workers)) {
   const ntt::NttShape& shape = plan_.shape;
   const std::size_t length = shape.bufferLength();
@@ -120,7 +125,6 @@ TransformProduct::TransformProduct(const NttKernels& kernels, const NttPlan& pla
     t.yInverse = workspace_.take<std::uint64_t>(rows);
   }
   for (double*& s : scratch_) s = workspace_.take<double>(memory_.workerScratchDoubles);
-  crt_.tails = workspace_.take<std::uint64_t>(memory_.tailWords);
   assert(workspace_.used() == memory_.bytes());
   setUpRecombination(r, an + bn);
 
@@ -136,7 +140,9 @@ TransformProduct::TransformProduct(const NttKernels& kernels, const NttPlan& pla
     if (items > 0) phases_.push_back({Pass::Columns, j, items});
     if (j < plan_.primes) phases_.push_back({Pass::Subtrees, j, shape.subtrees()});
   }
-  phases_.push_back({Pass::Recombination, 0, plan_.crtChunks()});
+  // Even pieces of the recombination, then odd ones (ntt_crt.h).
+  phases_.push_back({Pass::Recombination, 0, (plan_.crtChunks() + 1) / 2});
+  if (plan_.crtChunks() > 1) phases_.push_back({Pass::Recombination, 1, plan_.crtChunks() / 2});
 }
 
 // Garner's weights: v_j = x_j·(1/N)·(1/P_j) - sum over i < j of v_i·P_i/P_j
@@ -218,31 +224,8 @@ void TransformProduct::run(const Phase& phase, std::size_t item, int worker) {
       return;
     }
     case Pass::Recombination:
-      kernels_.crt(crt_, item);
+      kernels_.crt(crt_, 2 * item + static_cast<std::size_t>(prime));
       return;
-  }
-}
-
-void TransformProduct::addTails() {
-  constexpr std::size_t kLimbsPerWord = 64 / GMP_NUMB_BITS;
-  const ntt::CrtJob& job = crt_;
-  for (std::size_t piece = 0; piece + 1 < plan_.crtChunks(); ++piece) {
-    const std::size_t end = (piece + 1) * job.chunk;
-    const std::size_t at = static_cast<std::size_t>(std::uint64_t{end} * job.bits / 64) * kLimbsPerWord;
-    const std::uint64_t* tail = job.tails + piece * ntt::kTailWords;
-    mp_limb_t limbs[ntt::kTailWords * kLimbsPerWord];
-    for (std::size_t i = 0; i < ntt::kTailWords * kLimbsPerWord; ++i) {
-      limbs[i] = static_cast<mp_limb_t>(tail[i / kLimbsPerWord] >> (GMP_NUMB_BITS * (i % kLimbsPerWord)));
-    }
-    std::size_t count = std::min(ntt::kTailWords * kLimbsPerWord, job.resultLimbs - at);
-    assert(std::all_of(limbs + count, limbs + ntt::kTailWords * kLimbsPerWord,
-                       [](mp_limb_t l) { return l == 0; }));
-    while (count > 0 && limbs[count - 1] == 0) --count;
-    if (count == 0) continue;
-    [[maybe_unused]] const mp_limb_t carry =
-        mpn_add(job.result + at, job.result + at, static_cast<mp_size_t>(job.resultLimbs - at), limbs,
-                static_cast<mp_size_t>(count));
-    assert(carry == 0);
   }
 }
 
@@ -333,10 +316,9 @@ void fastMultiply(mp_limb_t* r, const mp_limb_t* a, std::size_t an, const mp_lim
   const bool square = a == b && an == bn;
   const int workers = workersOf(control);
   const NttPlan plan = planOrRefuse(an, bn, square, kernels.lanes, tuning);
-  TransformProduct product(kernels, plan, workers, r, a, an, b, bn);
+  TransformProduct product(kernels, plan, workers, control.scratch, r, a, an, b, bn);
   Team team(product, control.stop);
   if (!team.run(workers)) throw RunCancelled{};
-  product.addTails();
 }
 
 std::uint64_t fastMultiplyBytes(std::size_t an, std::size_t bn, bool square,
@@ -356,6 +338,21 @@ std::uint64_t fastMultiplyBytes(std::size_t an, std::size_t bn, bool square) {
   MultiplyControl two;
   two.threads = 2;
   return fastMultiplyBytes(an, bn, square, two);
+}
+
+void MultiplyScratch::release() {
+  if (block_ != nullptr) ::operator delete(block_, std::align_val_t{64});
+  block_ = nullptr;
+  bytes_ = 0;
+}
+
+std::byte* MultiplyScratch::reserve(std::uint64_t bytes) {
+  if (bytes <= bytes_) return block_;
+  release();
+  if (bytes > std::numeric_limits<std::size_t>::max()) throw std::bad_alloc();
+  block_ = static_cast<std::byte*>(::operator new(static_cast<std::size_t>(bytes), std::align_val_t{64}));
+  bytes_ = bytes;
+  return block_;
 }
 
 std::size_t fastMultiplyThreshold() {

@@ -30,6 +30,30 @@ struct MultiplyTuning {
   int lanes = 0;               // 1, 4 or 8: the plain, AVX2 or AVX-512 code, if the processor has it
 };
 
+// Scratch memory kept from one product to the next: a run of many products
+// (a Newton iteration) then faults its pages in once instead of at every
+// product, which for fresh memory costs about a tenth of a product's time.
+// It grows to the largest product it has served, and holds that until it is
+// released or destroyed. One product at a time.
+class MultiplyScratch {
+ public:
+  MultiplyScratch() = default;
+  MultiplyScratch(const MultiplyScratch&) = delete;
+  MultiplyScratch& operator=(const MultiplyScratch&) = delete;
+  ~MultiplyScratch() { release(); }
+
+  std::uint64_t bytes() const { return bytes_; }
+  void release();
+
+  // At least `bytes` bytes, aligned to 64: the block held, or a new one in
+  // its place (the old one given back first). Throws std::bad_alloc.
+  std::byte* reserve(std::uint64_t bytes);
+
+ private:
+  std::byte* block_ = nullptr;
+  std::uint64_t bytes_ = 0;
+};
+
 struct MultiplyControl {
   // 1 or 2: with two, both threads share every pass.
   int threads = 1;
@@ -37,6 +61,8 @@ struct MultiplyControl {
   // milliseconds each); when it reads true, fastMultiply throws RunCancelled
   // (engine/decimal_conversion.h) once every thread has stopped.
   const std::atomic<bool>* stop = nullptr;
+  // Where the scratch memory comes from; null: a fresh block for this product.
+  MultiplyScratch* scratch = nullptr;
   const MultiplyTuning* tuning = nullptr;
 };
 

@@ -20,6 +20,7 @@
 #include "newton/ntt_modular.h"
 #include "newton/ntt_transform.h"
 
+
 namespace velmora::engine::ntt {
 
 // Bits [offset, offset + width) of the number in limbs[0..size), zeros past
@@ -44,13 +45,36 @@ inline constexpr double kChunk = 0x1p48 / static_cast<double>(kPrimeFloor);
 static_assert(kChunk + (kMaxChunks - 1) * mulModBound(kChunk, kTwiddle) < 3.99 &&
               mulModExact(kChunk, kTwiddle));
 
-// Chunk t of W consecutive coefficients from `first` on, whose bits all lie
-// before the operand's last limb, so that both limbs a chunk can straddle
-// are there (64-bit limbs).
+// Chunks of W consecutive coefficients: bits [firstBit + l·bits,
+// firstBit + l·bits + width) for lanes l, all before the operand's last limb
+// so that both limbs a chunk can straddle are there (64-bit limbs).
+// Vectorised with gathers where the lanes are x86 vectors.
 template <int W>
-VELMORA_NTT_INLINE void readChunksInside(const mp_limb_t* limbs, std::uint64_t firstBit,
-                                         unsigned bits, unsigned width, double* out) {
+VELMORA_NTT_INLINE Lanes<W> readChunks(const mp_limb_t* limbs, std::uint64_t firstBit,
+                                       unsigned bits, unsigned width) {
   const std::uint64_t mask = (std::uint64_t{1} << width) - 1;
+#if VELMORA_NTT_HAS_VECTORS
+  if constexpr (W == 4 || W == 8) {
+    using Words = WordLanes<W>;
+    Words offset;
+    VELMORA_NTT_UNROLL
+    for (int l = 0; l < W; ++l) offset[l] = firstBit + static_cast<std::uint64_t>(l) * bits;
+    const Words word = offset >> 6;
+    const Words shift = offset & 63;
+    Words low;
+    Words high;
+    VELMORA_NTT_UNROLL
+    for (int l = 0; l < W; ++l) {
+      low[l] = limbs[word[l]];
+      high[l] = limbs[word[l] + 1];
+    }
+    const Words value = ((low >> shift) | ((high << 1) << (63 - shift))) & mask;
+    // 2^52 + value, exactly, as the bits of a double; minus 2^52.
+    const Words biased = value | 0x4330000000000000;
+    return (Lanes<W>)biased - broadcast<W>(0x1p52);
+  }
+#endif
+  alignas(64) double out[W];
   VELMORA_NTT_UNROLL
   for (int l = 0; l < W; ++l) {
     const std::uint64_t offset = firstBit + static_cast<std::uint64_t>(l) * bits;
@@ -60,6 +84,7 @@ VELMORA_NTT_INLINE void readChunksInside(const mp_limb_t* limbs, std::uint64_t f
     const std::uint64_t high = (static_cast<std::uint64_t>(limbs[word + 1]) << 1) << (63 - shift);
     out[l] = static_cast<double>(static_cast<std::int64_t>((low | high) & mask));
   }
+  return load<W>(out);
 }
 
 // out[0..count) := the residues of coefficients first.. of the operand,
@@ -77,26 +102,28 @@ VELMORA_NTT_INLINE void readCoefficients(const Operand& a, unsigned bits, std::s
   // Rows that end a limb before the operand does take the fast reads.
   const bool inside = GMP_NUMB_BITS == 64 &&
                       (static_cast<std::uint64_t>(first) + count) * bits / 64 + 1 < a.size;
-  alignas(64) double chunk[kMaxChunks][W];
   for (std::size_t c = 0; c < count; c += W) {
     const std::uint64_t firstBit = static_cast<std::uint64_t>(first + c) * bits;
+    Lanes<W> chunk[kMaxChunks];
     for (unsigned t = 0; t < chunks; ++t) {
       const unsigned width = std::min(kChunkBits, bits - t * kChunkBits);
       if (inside) {
-        readChunksInside<W>(a.limbs, firstBit + t * kChunkBits, bits, width, chunk[t]);
+        chunk[t] = readChunks<W>(a.limbs, firstBit + t * kChunkBits, bits, width);
         continue;
       }
+      alignas(64) double lanes[W];
       for (int l = 0; l < W; ++l) {
         const std::size_t i = first + c + static_cast<std::size_t>(l);
-        chunk[t][l] = i < a.coefficients
-                          ? static_cast<double>(bitField(a.limbs, a.size,
-                                                         firstBit + l * bits + t * kChunkBits, width))
-                          : 0.0;
+        lanes[l] = i < a.coefficients
+                       ? static_cast<double>(bitField(a.limbs, a.size,
+                                                      firstBit + l * bits + t * kChunkBits, width))
+                       : 0.0;
       }
+      chunk[t] = load<W>(lanes);
     }
-    Lanes<W> sum = load<W>(chunk[0]);
+    Lanes<W> sum = chunk[0];
     for (unsigned t = 1; t < chunks; ++t) {
-      sum += mulMod<W>(load<W>(chunk[t]), broadcast<W>(tables.chunkWeight[t]), m);
+      sum += mulMod<W>(chunk[t], broadcast<W>(tables.chunkWeight[t]), m);
     }
     store<W>(out + c, reduce<W>(sum, m));
   }

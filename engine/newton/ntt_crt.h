@@ -8,9 +8,10 @@
 // weighted sum per prime (the weights in CrtJob), computed in vectors; the
 // integers are put together in 64-bit words.
 //
-// The result is written in pieces of `chunk` coefficients, each on its own:
-// a piece writes the words below its last coefficient's start and keeps the
-// rest of its sum as a tail, which the caller adds in afterwards.
+// The result is written in pieces of `chunk` coefficients. Each piece adds
+// its coefficients' integers into the result, which reach a few words into
+// the next piece's words; so the even pieces go first, each clearing its own
+// words and the next piece's before it adds, and then the odd ones.
 #pragma once
 
 #include <gmp.h>
@@ -39,20 +40,35 @@ inline std::size_t resultWords(const CrtJob& job) {
   return (job.resultLimbs * GMP_NUMB_BITS + 63) / 64;
 }
 
-// Word w (64 bits) of the result.
-inline void storeWord(const CrtJob& job, std::size_t w, std::uint64_t value) {
+// Word w (64 bits) of the result, read and written; past its end, zeros.
+inline std::uint64_t readWord(const CrtJob& job, std::size_t w) {
 #if GMP_NUMB_BITS == 64
-  job.result[w] = static_cast<mp_limb_t>(value);
+  return w < job.resultLimbs ? job.result[w] : 0;
 #elif GMP_NUMB_BITS == 32
   const std::size_t limb = 2 * w;
-  job.result[limb] = static_cast<mp_limb_t>(value);
+  std::uint64_t value = limb < job.resultLimbs ? job.result[limb] : 0;
+  if (limb + 1 < job.resultLimbs) value |= static_cast<std::uint64_t>(job.result[limb + 1]) << 32;
+  return value;
+#else
+#error "limbs of 32 or 64 bits"
+#endif
+}
+
+inline void writeWord(const CrtJob& job, std::size_t w, std::uint64_t value) {
+#if GMP_NUMB_BITS == 64
+  if (w < job.resultLimbs) {
+    job.result[w] = static_cast<mp_limb_t>(value);
+  } else {
+    assert(value == 0);  // the product fits its limbs
+  }
+#else
+  const std::size_t limb = 2 * w;
+  if (limb < job.resultLimbs) job.result[limb] = static_cast<mp_limb_t>(value);
   if (limb + 1 < job.resultLimbs) {
     job.result[limb + 1] = static_cast<mp_limb_t>(value >> 32);
   } else {
-    assert(value >> 32 == 0);
+    assert(value >> (limb < job.resultLimbs ? 32 : 0) == 0);
   }
-#else
-#error "limbs of 32 or 64 bits"
 #endif
 }
 
@@ -86,46 +102,52 @@ inline std::uint64_t addWithCarry(std::uint64_t x, std::uint64_t y, std::uint64_
   return out;
 }
 
-// The words of the sum not yet written, in a ring: word w of the result is
-// at ring[w % kRing] while position <= w < position + kRing.
-struct Accumulator {
-  static constexpr std::size_t kRing = 16;
-  static_assert(kRing >= kTailWords);
-  std::uint64_t ring[kRing] = {};
-  std::size_t position = 0;
-
-  std::uint64_t& at(std::size_t w) { return ring[w % kRing]; }
-
-  // Writes out the words below `until`, which no coefficient still to come
-  // reaches.
-  void advance(const CrtJob& job, std::size_t until) {
-    for (; position < until; ++position) {
-      storeWord(job, position, at(position));
-      at(position) = 0;
-    }
-  }
-
-  // Adds x[0..N) shifted left by `shift` < 64 bits at word `position`.
-  template <int N>
-  void add(const std::uint64_t* x, unsigned shift) {
-    std::uint64_t carry = 0;
-    std::uint64_t below = 0;
+// result += x[0..N) · 2^bit.
+template <int N>
+VELMORA_NTT_INLINE void addShifted(const CrtJob& job, const std::uint64_t* x, std::uint64_t bit) {
+  const std::size_t first = static_cast<std::size_t>(bit / 64);
+  const unsigned shift = static_cast<unsigned>(bit % 64);
+  std::uint64_t carry = 0;
+  std::uint64_t below = 0;
+  if (GMP_NUMB_BITS == 64 && first + N + 1 <= job.resultLimbs) {
+    auto* word = reinterpret_cast<std::uint64_t*>(job.result) + first;
     VELMORA_NTT_UNROLL
     for (int w = 0; w <= N; ++w) {
       const std::uint64_t here = w < N ? x[w] : 0;
       // (here:below) >> (64 - shift), with no shift by 64.
       const std::uint64_t part = (here << shift) | ((below >> 1) >> (63 - shift));
       below = here;
-      std::uint64_t& word = at(position + static_cast<std::size_t>(w));
-      word = addWithCarry(word, part, carry);
+      word[w] = addWithCarry(word[w], part, carry);
     }
-    for (std::size_t w = position + N + 1; carry != 0; ++w) {
-      std::uint64_t& word = at(w);
-      word += carry;
-      carry = word == 0 ? 1 : 0;
+    for (std::size_t w = first + N + 1; carry != 0 && w < job.resultLimbs; ++w) {
+      job.result[w] += 1;
+      carry = job.result[w] == 0 ? 1 : 0;
     }
+    assert(carry == 0);
+    return;
   }
-};
+  for (int w = 0; w <= N; ++w) {
+    const std::uint64_t here = w < N ? x[w] : 0;
+    const std::uint64_t part = (here << shift) | ((below >> 1) >> (63 - shift));
+    below = here;
+    writeWord(job, first + static_cast<std::size_t>(w),
+              addWithCarry(readWord(job, first + static_cast<std::size_t>(w)), part, carry));
+  }
+  for (std::size_t w = first + N + 1; carry != 0 && w < resultWords(job); ++w) {
+    const std::uint64_t sum = readWord(job, w) + carry;
+    carry = sum == 0 ? 1 : 0;
+    writeWord(job, w, sum);
+  }
+  assert(carry == 0);
+}
+
+// Zeros in result words [from, to).
+inline void clearWords(const CrtJob& job, std::size_t from, std::size_t to) {
+  constexpr std::size_t kLimbsPerWord = 64 / GMP_NUMB_BITS;
+  const std::size_t first = std::min(from * kLimbsPerWord, job.resultLimbs);
+  const std::size_t last = std::min(to * kLimbsPerWord, job.resultLimbs);
+  std::memset(job.result + first, 0, (last - first) * sizeof(mp_limb_t));
+}
 
 // The integer-valued doubles 0 <= v < 2^52 of a vector, as integers.
 template <int W>
@@ -142,7 +164,6 @@ VELMORA_NTT_INLINE void recombine(const CrtJob& job, std::size_t piece) {
   const NttShape& shape = *job.shape;
   const std::size_t begin = piece * job.chunk;
   const std::size_t end = std::min(begin + job.chunk, job.coefficients);
-  const bool last = end == job.coefficients;
 
   Modulus<W> modulus[Primes];
   for (int j = 0; j < Primes; ++j) modulus[j] = modulusOf<W>(job.p[j]);
@@ -152,49 +173,50 @@ VELMORA_NTT_INLINE void recombine(const CrtJob& job, std::size_t piece) {
     std::copy(job.radix[j], job.radix[j] + radixWords(j), radix[j]);
   }
 
-  Accumulator sum;
-  sum.position = static_cast<std::size_t>(std::uint64_t{begin} * job.bits / 64);
-  for (std::size_t i = begin; i < end; i += W) {
-    // A vector never crosses a row; the lanes past `end` are computed from
-    // whatever the buffers hold there and left unused.
-    const std::size_t at = shape.offsetOf(i);
-    alignas(64) std::uint64_t digit[Primes][W];
-    Lanes<W> v[Primes];
-    VELMORA_NTT_UNROLL
-    for (int j = 0; j < Primes; ++j) {
-      const Modulus<W>& m = modulus[j];
-      Lanes<W> s = mulMod<W>(load<W>(job.residues[j] + at), broadcast<W>(job.weight[j][j]), m);
+  // Even pieces clear their words and the next piece's.
+  const auto wordOf = [&](std::size_t coefficient) {
+    return static_cast<std::size_t>(std::uint64_t{coefficient} * job.bits / 64);
+  };
+  if (piece % 2 == 0) {
+    const std::size_t next = std::min(end + job.chunk, job.coefficients);
+    clearWords(job, wordOf(begin), next == job.coefficients ? resultWords(job) : wordOf(next));
+  }
+  // A batch of vectors of Garner's digits first, then the integers of its
+  // coefficients: the vectors' long chains of products overlap one another.
+  constexpr int kVectors = 8;
+  alignas(64) std::uint64_t digit[kVectors][Primes][W];
+  for (std::size_t i = begin; i < end; i += kVectors * W) {
+    const int vectors = static_cast<int>(std::min<std::size_t>(kVectors, (end - i + W - 1) / W));
+    for (int n = 0; n < vectors; ++n) {
+      // A vector never crosses a row; the lanes past `end` are computed from
+      // whatever the buffers hold there and left unused.
+      const std::size_t at = shape.offsetOf(i + static_cast<std::size_t>(n * W));
+      Lanes<W> v[Primes];
       VELMORA_NTT_UNROLL
-      for (int k = 0; k < j; ++k) s += mulMod<W>(v[k], broadcast<W>(job.weight[j][k]), m);
-      v[j] = normalise<W>(reduce<W>(s, m), m);
-      toIntegers<W>(v[j], digit[j]);
+      for (int j = 0; j < Primes; ++j) {
+        const Modulus<W>& m = modulus[j];
+        Lanes<W> s = mulMod<W>(load<W>(job.residues[j] + at), broadcast<W>(job.weight[j][j]), m);
+        VELMORA_NTT_UNROLL
+        for (int k = 0; k < j; ++k) s += mulMod<W>(v[k], broadcast<W>(job.weight[j][k]), m);
+        v[j] = normalise<W>(reduce<W>(s, m), m);
+        toIntegers<W>(v[j], digit[n][j]);
+      }
     }
-    const int lanes = static_cast<int>(std::min<std::size_t>(W, end - i));
-    for (int l = 0; l < lanes; ++l) {
+    const std::size_t count = std::min<std::size_t>(kVectors * W, end - i);
+    for (std::size_t c = 0; c < count; ++c) {
+      const std::uint64_t(&d)[Primes][W] = digit[c / W];
+      const std::size_t l = c % W;
       // x := sum of v_j·P_j, Primes words.
-      std::uint64_t x[Primes + 1] = {digit[0][l]};
+      std::uint64_t x[Primes + 1] = {d[0][l]};
       VELMORA_NTT_UNROLL
       for (int j = 1; j < Primes; ++j) {
         std::uint64_t carry = 0;
         for (int w = 0; w < radixWords(j); ++w) {
-          x[w] = multiplyAdd(digit[j][l], radix[j][w], x[w], carry, carry);
+          x[w] = multiplyAdd(d[j][l], radix[j][w], x[w], carry, carry);
         }
         x[radixWords(j)] = carry;
       }
-      const std::uint64_t bit = static_cast<std::uint64_t>(i + static_cast<std::size_t>(l)) * job.bits;
-      sum.advance(job, static_cast<std::size_t>(bit / 64));
-      sum.add<radixWords(Primes - 1) + 1>(x, static_cast<unsigned>(bit % 64));
-    }
-  }
-  if (last) {
-    sum.advance(job, resultWords(job));
-    assert(std::all_of(sum.ring, sum.ring + Accumulator::kRing,
-                       [](std::uint64_t w) { return w == 0; }));
-  } else {
-    const std::size_t stop = static_cast<std::size_t>(std::uint64_t{end} * job.bits / 64);
-    sum.advance(job, stop);
-    for (int w = 0; w < kTailWords; ++w) {
-      job.tails[piece * kTailWords + static_cast<std::size_t>(w)] = sum.at(stop + static_cast<std::size_t>(w));
+      addShifted<radixWords(Primes - 1) + 1>(job, x, static_cast<std::uint64_t>(i + c) * job.bits);
     }
   }
 }

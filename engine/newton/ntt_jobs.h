@@ -94,11 +94,6 @@ struct CrtJob {
   int radixWords[kMaxPrimes] = {};
   mp_limb_t* result = nullptr;
   std::size_t resultLimbs = 0;
-  // Per piece, the part of its sum above its last word, added in afterwards.
-  std::uint64_t* tails = nullptr;
 };
-
-inline constexpr int kTailWords = static_cast<int>(kTailWordsPerPiece);
-static_assert(kTailWords >= kMaxPrimes + 3, "a sum of coefficients of up to 8 words, shifted");
 
 }  // namespace velmora::engine::ntt

@@ -57,6 +57,23 @@ struct LaneType<8> {
 template <int W>
 using Lanes = typename LaneType<W>::type;
 
+// Lanes of 64-bit words, as wide as Lanes<W>.
+template <int W>
+struct WordLaneType;
+#if VELMORA_NTT_HAS_VECTORS
+template <>
+struct WordLaneType<4> {
+  typedef std::uint64_t type __attribute__((vector_size(32)));
+};
+template <>
+struct WordLaneType<8> {
+  typedef std::uint64_t type __attribute__((vector_size(64)));
+};
+#endif
+
+template <int W>
+using WordLanes = typename WordLaneType<W>::type;
+
 template <int W>
 VELMORA_NTT_INLINE Lanes<W> load(const double* p) {
   Lanes<W> v;

@@ -34,14 +34,18 @@ unsigned ceilLog2(std::uint64_t n) {
 
 std::uint64_t ceilDiv(std::uint64_t a, std::uint64_t b) { return (a + b - 1) / b; }
 
-// The relative cost of a product on `primes` primes at length n: each prime
-// takes two or three transforms of n·log2(n)/2 butterflies, plus passes of
-// a few operations per residue (reading the operands, pointwise product,
-// twiddles), and the recombination grows with the primes.
-double costOf(int primes, std::size_t n, bool square) {
+// The relative cost of a product, in butterflies, measured on AVX-512: each
+// prime takes two or three transforms of n·log2(n)/2 butterflies, reading a
+// chunk of an operand's coefficient costs some 11, the recombination some
+// 30 + 6·primes² a coefficient of the product.
+double costOf(int primes, std::size_t n, bool square, std::size_t operandCoefficients,
+              std::size_t productCoefficients, unsigned bits) {
   const double transforms = square ? 2 : 3;
-  const double perPrime = static_cast<double>(n) * (transforms * std::log2(static_cast<double>(n)) + 12);
-  return primes * perPrime + static_cast<double>(n) * primes * primes * 0.5;
+  const double chunks = (bits + kChunkBits - 1) / kChunkBits;
+  const double butterflies = primes * transforms * static_cast<double>(n) / 2 * std::log2(static_cast<double>(n));
+  const double reading = 11.0 * primes * chunks * static_cast<double>(operandCoefficients);
+  const double recombination = (30.0 + 6.0 * primes * primes) * static_cast<double>(productCoefficients);
+  return butterflies + reading + recombination;
 }
 
 }  // namespace
@@ -88,7 +92,7 @@ NttPlan planProduct(std::size_t an, std::size_t bn, bool square, int lanes,
           std::max(kMinLog2Branch, ceilLog2(ceilDiv(product, static_cast<std::uint64_t>(branches))));
       if (log2Branch > kTwoAdicity) continue;  // beyond the primes' roots of unity
       const std::size_t length = static_cast<std::size_t>(branches) << log2Branch;
-      const double cost = costOf(primes, length, square);
+      const double cost = costOf(primes, length, square, square ? na : na + nb, product, bits);
       if (cost < bestCost) {
         bestCost = cost;
         best.primes = primes;
@@ -115,7 +119,7 @@ NttPlan planProduct(std::size_t an, std::size_t bn, bool square, int lanes,
                                   static_cast<std::size_t>(lanes), shape.subtreeLength());
   shape.columnWidth = width;
 
-  const std::size_t chunk = tuning.crtChunk != 0 ? tuning.crtChunk : kCrtChunk;
+  const std::size_t chunk = std::max(tuning.crtChunk != 0 ? tuning.crtChunk : kCrtChunk, kMinCrtChunk);
   // A multiple of the lanes, so that every piece starts on a whole vector.
   best.crtChunk = std::max<std::size_t>(chunk / static_cast<std::size_t>(lanes), 1) *
                   static_cast<std::size_t>(lanes);
@@ -133,18 +137,16 @@ NttMemory memoryOf(const NttPlan& plan, int workers) {
   // (R per branch, both ways) and the subtrees' roots (R, both ways).
   m.primeTableBytes = 2 * lineBytes(8 * std::uint64_t{s.subtreeLength()}) +
                       static_cast<std::uint64_t>(2 * s.branches + 2) * lineBytes(8 * std::uint64_t{s.rows()});
-  // One subtree's twiddles; in setting up the tables, half as many and
-  // the top levels' R/2 roots.
-  m.workerScratchDoubles = std::max(s.subtreeLength(), s.rows() / 2);
+  // One subtree's twiddles, both ways; in setting up the tables, a quarter
+  // as many and the top levels' R/2 roots.
+  m.workerScratchDoubles = std::max(2 * s.subtreeLength(), s.rows() / 2);
   m.workerScratchBytes = lineBytes(8 * std::uint64_t{m.workerScratchDoubles});
-  m.tailWords = plan.crtChunks() * kTailWordsPerPiece;
-  m.tailBytes = lineBytes(8 * std::uint64_t{m.tailWords});
   return m;
 }
 
 std::uint64_t NttMemory::bytes() const {
   return residueBytes + static_cast<std::uint64_t>(primes) * primeTableBytes +
-         static_cast<std::uint64_t>(workers) * workerScratchBytes + tailBytes;
+         static_cast<std::uint64_t>(workers) * workerScratchBytes;
 }
 
 }  // namespace velmora::engine::ntt

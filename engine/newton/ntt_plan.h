@@ -16,8 +16,10 @@ namespace velmora::engine::ntt {
 inline constexpr unsigned kChunkBits = 48;
 inline constexpr unsigned kMaxChunks = 5;
 inline constexpr unsigned kMaxBits = kChunkBits * kMaxChunks;
-// Words kept per piece of the recombination (ntt_crt.h).
-inline constexpr std::size_t kTailWordsPerPiece = 11;
+// The fewest coefficients in a piece of the recombination: enough words
+// that one piece's integers, reaching up to 9 words past its end, never
+// reach past the next piece (ntt_crt.h).
+inline constexpr std::size_t kMinCrtChunk = 64 * 20 / 8;
 
 // The transform of N = B·2^K residues: B = 3 splits it first into three
 // branches of M = 2^K (a radix-3 step), B = 1 is one branch.
@@ -78,15 +80,12 @@ unsigned maxCoefficientBits(int primes, std::uint64_t shorterBits);
 
 // The memory of the product, in bytes: residues (a buffer of N per prime,
 // one more for the second operand), each prime's twiddles, each worker's
-// scratch and the ends of the recombination's pieces. Every array starts on
-// a cache line of its own (lineBytes).
+// scratch. Every array starts on a cache line of its own (lineBytes).
 struct NttMemory {
   std::uint64_t residueBytes = 0;
   std::uint64_t primeTableBytes = 0;     // per prime
   std::uint64_t workerScratchBytes = 0;  // per worker
-  std::uint64_t tailBytes = 0;
   std::size_t workerScratchDoubles = 0;
-  std::size_t tailWords = 0;
   int primes = 0;
   int workers = 0;
 

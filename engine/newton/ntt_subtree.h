@@ -14,6 +14,7 @@
 // table by one factor.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -72,6 +73,13 @@ inline void subtreeFactors(double* factor, std::uint64_t root, unsigned log2Subt
   }
 }
 
+// The levels of a subtree are done in two parts: the first u over the whole
+// subtree (in the second-level cache), then for each block of 2^kLog2Block
+// residues the rest of both operands' transforms, their product and the
+// inverse of those levels, in the first-level cache; then the first u
+// levels of the inverse over the whole subtree again.
+inline constexpr unsigned kLog2Block = 11;
+
 template <int W>
 VELMORA_NTT_INLINE void runSubtree(const SubtreeJob& job, std::size_t index, double* scratch) {
   const NttShape& shape = *job.shape;
@@ -82,32 +90,47 @@ VELMORA_NTT_INLINE void runSubtree(const SubtreeJob& job, std::size_t index, dou
   const unsigned vectorLevels = s - log2Lanes<W>();
   const std::size_t branch = index / shape.rows();
   const std::size_t k = index % shape.rows();
-  const std::size_t offset = index * shape.rowStride();
-  double* twiddles = scratch;
+  double* forward = scratch;
+  double* inverse = scratch + length;
   double factor[64];
-
   subtreeFactors(factor, mulMod(tables.gamma[branch], tables.y[k], tables.modulus), s,
                  tables.modulus);
-  scaleTwiddles<W>(twiddles, tables.baseForward, factor, s, m);
-
-  double* x = job.first + offset;
-  forwardTree<W>(x, length, vectorLevels, twiddles, m);
-  forwardLastLevels<W>(x, length, twiddles + length / W, m);
-  if (job.second != nullptr) {
-    double* y = job.second + offset;
-    forwardTree<W>(y, length, vectorLevels, twiddles, m);
-    forwardLastLevels<W>(y, length, twiddles + length / W, m);
-    pointwiseProduct<W>(x, y, length, m);
-  } else {
-    pointwiseSquare<W>(x, length, m);
-  }
-
+  scaleTwiddles<W>(forward, tables.baseForward, factor, s, m);
   subtreeFactors(factor,
                  mulMod(tables.gammaInverse[branch], tables.yInverse[k], tables.modulus), s,
                  tables.modulus);
-  scaleTwiddles<W>(twiddles, tables.baseInverse, factor, s, m);
-  inverseLastLevels<W>(x, length, twiddles + length / W, m);
-  inverseTree<W>(x, length, vectorLevels, twiddles, m);
+  scaleTwiddles<W>(inverse, tables.baseInverse, factor, s, m);
+
+  // u levels over the whole subtree, u of the parity of the vector levels
+  // where it can be, so that both parts pair their levels by four; a block
+  // holds at least one group of W·W for the last levels.
+  unsigned outer = s > kLog2Block ? s - kLog2Block : 0;
+  if ((vectorLevels - outer) % 2 != 0 && outer + 1 + 2 * log2Lanes<W>() <= s) ++outer;
+  const std::size_t block = length >> outer;
+  const double* forwardLast = forward + length / W;
+  const double* inverseLast = inverse + length / W;
+  const std::size_t groupTwiddles = block / (W * W) * (W * (W - 1));
+
+  double* x = job.first + index * shape.rowStride();
+  double* y = job.second != nullptr ? job.second + index * shape.rowStride() : nullptr;
+  forwardLevels<W>(x, length, 0, outer, 0, forward, m);
+  if (y != nullptr) forwardLevels<W>(y, length, 0, outer, 0, forward, m);
+  for (std::size_t i = 0; i < (std::size_t{1} << outer); ++i) {
+    double* xb = x + i * block;
+    forwardLevels<W>(xb, block, outer, vectorLevels - outer, i, forward, m);
+    forwardLastLevels<W>(xb, block, forwardLast + i * groupTwiddles, m);
+    if (y != nullptr) {
+      double* yb = y + i * block;
+      forwardLevels<W>(yb, block, outer, vectorLevels - outer, i, forward, m);
+      forwardLastLevels<W>(yb, block, forwardLast + i * groupTwiddles, m);
+      pointwiseProduct<W>(xb, yb, block, m);
+    } else {
+      pointwiseSquare<W>(xb, block, m);
+    }
+    inverseLastLevels<W>(xb, block, inverseLast + i * groupTwiddles, m);
+    inverseLevels<W>(xb, block, outer, vectorLevels - outer, i, inverse, m);
+  }
+  inverseLevels<W>(x, length, 0, outer, 0, inverse, m);
 }
 
 }  // namespace velmora::engine::ntt

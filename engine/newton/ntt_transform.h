@@ -158,23 +158,30 @@ VELMORA_NTT_INLINE void inverseRadix4(double* x, Rows quarter, std::size_t block
 
 // ---- Trees ----------------------------------------------------------------
 //
-// The levels 0..depths-1 of a tree whose node (d, k) has twiddle
-// tw[2^d + k]: over a contiguous block of `length` residues (blocks at level
-// d are length >> d long), or over `rows` rows of a grid (blocks at level d
-// are rows >> d rows). The last level's halves are at least a vector wide.
+// Levels of a tree whose node (d, k) has twiddle tw[2^d + k]: of a
+// contiguous block, or levels 0..depths-1 over `rows` rows of a grid (blocks
+// at level d are rows >> d rows). The last level's halves are at least a
+// vector wide.
 
+// Levels first..first+count-1 of a contiguous block of `length` residues,
+// itself node (first, index): at level first + e it has 2^e blocks, the
+// first of them node (first + e, index·2^e).
 template <int W>
-VELMORA_NTT_INLINE void forwardTree(double* x, std::size_t length, unsigned depths,
-                                    const double* tw, const Modulus<W>& m) {
-  unsigned d = 0;
-  if (depths % 2 != 0) {
-    forwardRadix2<W>(x, Rows{1, length / 2, length / 2}, 1, tw + 1, m);
-    d = 1;
+VELMORA_NTT_INLINE void forwardLevels(double* x, std::size_t length, unsigned first,
+                                      unsigned count, std::size_t index, const double* tw,
+                                      const Modulus<W>& m) {
+  unsigned e = 0;
+  if (count % 2 != 0) {
+    forwardRadix2<W>(x, Rows{1, length / 2, length / 2}, 1, tw + (std::size_t{1} << first) + index,
+                     m);
+    e = 1;
   }
-  for (; d < depths; d += 2) {
-    const std::size_t quarter = length >> (d + 2);
-    forwardRadix4<W>(x, Rows{1, quarter, quarter}, std::size_t{1} << d, tw + (std::size_t{1} << d),
-                     tw + (std::size_t{2} << d), m);
+  for (; e < count; e += 2) {
+    const std::size_t quarter = length >> (e + 2);
+    const unsigned d = first + e;
+    forwardRadix4<W>(x, Rows{1, quarter, quarter}, std::size_t{1} << e,
+                     tw + (std::size_t{1} << d) + (index << e),
+                     tw + (std::size_t{2} << d) + (index << (e + 1)), m);
   }
 }
 
@@ -195,16 +202,22 @@ VELMORA_NTT_INLINE void forwardTree(double* x, Rows grid, unsigned depths, const
 // The inverses: levels depths-1 down to 0, with the inverse twiddles in the
 // same places.
 template <int W>
-VELMORA_NTT_INLINE void inverseTree(double* x, std::size_t length, unsigned depths,
-                                    const double* twInverse, const Modulus<W>& m) {
-  const unsigned single = depths % 2;
-  for (unsigned d = depths; d >= single + 2;) {
-    d -= 2;
-    const std::size_t quarter = length >> (d + 2);
-    inverseRadix4<W>(x, Rows{1, quarter, quarter}, std::size_t{1} << d,
-                     twInverse + (std::size_t{1} << d), twInverse + (std::size_t{2} << d), m);
+VELMORA_NTT_INLINE void inverseLevels(double* x, std::size_t length, unsigned first,
+                                      unsigned count, std::size_t index, const double* twInverse,
+                                      const Modulus<W>& m) {
+  const unsigned single = count % 2;
+  for (unsigned e = count; e >= single + 2;) {
+    e -= 2;
+    const std::size_t quarter = length >> (e + 2);
+    const unsigned d = first + e;
+    inverseRadix4<W>(x, Rows{1, quarter, quarter}, std::size_t{1} << e,
+                     twInverse + (std::size_t{1} << d) + (index << e),
+                     twInverse + (std::size_t{2} << d) + (index << (e + 1)), m);
   }
-  if (single != 0) inverseRadix2<W>(x, Rows{1, length / 2, length / 2}, 1, twInverse + 1, m);
+  if (single != 0) {
+    inverseRadix2<W>(x, Rows{1, length / 2, length / 2}, 1,
+                     twInverse + (std::size_t{1} << first) + index, m);
+  }
 }
 
 template <int W>
