@@ -104,6 +104,9 @@ void subtract(Limbs& w, const Limbs& v) {
 }  // namespace
 
 Limbs square(const Limbs& a, std::size_t threshold) {
+  // From 4 limbs on the sum of the halves, ceil(n/2) + 1 limbs at most, is
+  // shorter than a, so the halving ends.
+  assert(threshold >= 4);
   if (a.size() < threshold) return multiply(a, a);
   // a = a1 B^h + a0:  a^2 = a1^2 B^2h + ((a0 + a1)^2 - a0^2 - a1^2) B^h + a0^2.
   const std::size_t h = a.size() / 2;

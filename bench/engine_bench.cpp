@@ -15,7 +15,7 @@
 
 #include "arith/digits.h"
 #include "arith/limbs.h"
-#include "engine/digit_step.h"
+#include "digits/digit_step.h"
 #include "engine/extraction.h"
 #include "engine/root_state.h"
 

@@ -26,7 +26,11 @@ trap 'rm -rf "$fresh"' EXIT
 "$build/velmora-pictures" "$fresh"
 status=0
 for file in pictures/algorithm.jpg pictures/decorative.jpg pictures/dated.jpg \
-            icons/window-icon.png icons/velmora.png icons/velmora.ico; do
+            icons/window-icon.png icons/velmora.ico \
+            icons/hicolor/16x16/apps/velmora.png icons/hicolor/24x24/apps/velmora.png \
+            icons/hicolor/32x32/apps/velmora.png icons/hicolor/48x48/apps/velmora.png \
+            icons/hicolor/64x64/apps/velmora.png icons/hicolor/128x128/apps/velmora.png \
+            icons/hicolor/256x256/apps/velmora.png icons/hicolor/scalable/apps/velmora.svg; do
     if ! cmp -s "$fresh/$file" "$resources/$file"; then
         echo "differs from a fresh drawing: resources/$file" >&2
         status=1

@@ -3,6 +3,7 @@
 #include <exception>
 #include <limits>
 #include <new>
+#include <string_view>
 #include <utility>
 
 #include <QButtonGroup>
@@ -246,9 +247,10 @@ engine::RunResult::Status TForm1::runAndShow(const ui::LongRun::Work& work) {
 void TForm1::showFailure(const engine::RunResult& failure) {
   const ui::Messages messages =
       RadioButton2->isChecked() ? ui::englishMessages() : ui::russianMessages();
-  ui::showError(this, failure.error == engine::kNotANumberError
+  const std::string_view text = engine::errorText(failure.error);
+  ui::showError(this, failure.error == engine::Error::NotANumber
                           ? messages.notANumber
-                          : QString::fromStdString(failure.error));
+                          : QString::fromUtf8(text.data(), qsizetype(text.size())));
 }
 
 // The handler's own work on the GUI thread, the texts of a long result among

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <new>
+#include <stdexcept>
 
 #include <QEventLoop>
 #include <QFutureWatcher>
@@ -33,9 +34,11 @@ engine::RunResult failedRun(const std::exception_ptr& error) {
   try {
     std::rethrow_exception(error);
   } catch (const std::bad_alloc&) {
-    result.error = engine::kOutOfMemoryError;
-  } catch (const std::exception& other) {
-    result.error = other.what();
+    result.error = engine::Error::OutOfMemory;
+  } catch (const std::length_error&) {
+    result.error = engine::Error::OutOfMemory;  // a text longer than memory can hold
+  } catch (const std::exception&) {
+    result.error = engine::Error::Unexpected;
   }
   return result;
 }

@@ -12,7 +12,6 @@
 #include <thread>
 #include <vector>
 
-#include "engine/decimal_conversion.h"
 #include "newton/ntt_crt.h"
 #include "newton/ntt_columns.h"
 #include "newton/ntt_jobs.h"
@@ -20,6 +19,7 @@
 #include "newton/ntt_modular.h"
 #include "newton/ntt_plan.h"
 #include "newton/ntt_primes.h"
+#include "run/run_meter.h"
 
 namespace velmora::engine {
 namespace {

@@ -59,7 +59,7 @@ struct MultiplyControl {
   int threads = 1;
   // Read between pieces of work (a fraction of a millisecond to a few
   // milliseconds each); when it reads true, fastMultiply throws RunCancelled
-  // (engine/decimal_conversion.h) once every thread has stopped.
+  // (run/run_meter.h) once every thread has stopped.
   const std::atomic<bool>* stop = nullptr;
   // Where the scratch memory comes from; null: a fresh block for this product.
   MultiplyScratch* scratch = nullptr;

@@ -55,6 +55,11 @@ void writePng(const QImage &image, const QString &path)
     write(image, path, "png", -1);
 }
 
+void writeFile(const QByteArray &bytes, const QString &path)
+{
+    writeBytes(bytes, path);
+}
+
 void writeIco16(const QImage &image, const QString &path)
 {
     const int width = image.width();

@@ -1,6 +1,7 @@
 // Writing the pictures and icons in the exact file formats the program carries.
 #pragma once
 
+#include <QByteArray>
 #include <QImage>
 #include <QString>
 
@@ -10,6 +11,9 @@
 void writeJpeg(const QImage &image, const QString &path);
 
 void writePng(const QImage &image, const QString &path);
+
+// Any other file, as it stands (the SVG icon).
+void writeFile(const QByteArray &bytes, const QString &path);
 
 // A Windows icon file with one 4-bit (16-colour) image, the classic form of a
 // program icon. Qt's own ICO writer stores 32 bits per pixel only, so the few

@@ -1,6 +1,7 @@
 // velmora-pictures OUTPUT_DIR
 // Draws every picture and icon of the program into OUTPUT_DIR/pictures and
 // OUTPUT_DIR/icons (normally resources/ itself; see resources/generate.sh).
+// The program icon goes to OUTPUT_DIR/icons/hicolor, in the theme's layout.
 // The same fonts and Qt give the same bytes on every run.
 
 #include "image_files.h"
@@ -11,6 +12,12 @@
 #include <cstdio>
 #include <exception>
 #include <stdexcept>
+
+namespace {
+
+const int kProgramIconSizes[] = {16, 24, 32, 48, 64, 128, 256};
+
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -32,8 +39,22 @@ int main(int argc, char **argv)
         writeJpeg(drawDatedPage(), out.filePath("pictures/dated.jpg"));
         writePng(drawWindowIcon(), out.filePath("icons/window-icon.png"));
 
+        // The program icon in every size a software centre or a desktop asks
+        // for, laid out as the hicolor theme installs it: pixel drawings at
+        // 16 and 32 px, the vector drawing at the others and as SVG.
         const QImage programIcon = drawProgramIcon();
-        writePng(programIcon, out.filePath("icons/velmora.png"));
+        for (const int size : kProgramIconSizes) {
+            const QString folder = QStringLiteral("icons/hicolor/%1x%1/apps").arg(size);
+            if (!out.mkpath(folder))
+                throw std::runtime_error("cannot create " + folder.toStdString());
+            const QImage icon = size == 32 ? programIcon
+                                : size == 16 ? drawSmallProgramIcon()
+                                             : drawProgramIconAt(size);
+            writePng(icon, out.filePath(folder + "/velmora.png"));
+        }
+        if (!out.mkpath("icons/hicolor/scalable/apps"))
+            throw std::runtime_error("cannot create icons/hicolor/scalable/apps");
+        writeFile(programIconSvg(), out.filePath("icons/hicolor/scalable/apps/velmora.svg"));
         writeIco16(programIcon, out.filePath("icons/velmora.ico"));
     } catch (const std::exception &error) {
         std::fprintf(stderr, "velmora-pictures: %s\n", error.what());

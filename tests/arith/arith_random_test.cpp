@@ -8,6 +8,7 @@
 #include <string>
 
 #include "arith/digits.h"
+#include "arith/limbs.h"
 #include "support/random_digits.h"
 
 namespace {
@@ -82,6 +83,24 @@ TEST_F(RandomOperands, UmnogenieAndUmnogenie30) {
     ASSERT_EQ(d1, value.padded(2 * x.size() + 1)) << "300 * " << x << "^2";
     mpz_mul_ui(value.get(), Big(x).get(), 30);
     ASSERT_EQ(d3, value.padded(x.size() + 1)) << "30 * " << x;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Karatsuba's square at every threshold from the smallest (4 limbs) up, so that each
+// level of its halving meets odd and even lengths and carries across halves.
+TEST_F(RandomOperands, KaratsubaSquareAtEveryThreshold) {
+  for (int i = 0; i < 300; ++i) {
+    const arith::Limbs a = arith::toLimbs(random_->texture(random_->length(2000)));
+    const arith::Limbs schoolbook = arith::multiply(a, a);
+    for (const std::size_t threshold : {std::size_t{4}, std::size_t{5}, std::size_t{6}, std::size_t{9},
+                                        arith::kKaratsubaSquareLimbs}) {
+      ASSERT_EQ(arith::square(a, threshold), schoolbook)
+          << arith::toDigits(a) << " at threshold " << threshold;
+    }
   }
 }
 

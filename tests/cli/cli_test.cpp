@@ -2,17 +2,21 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/case_table.h"
@@ -60,18 +64,69 @@ struct Launch {
   bool inputClosed = false;
   std::string outputPath;  // a file standard output writes to, instead of the capture
   bool outputClosed = false;
+  bool outputReaderGone = false;  // standard output is a pipe whose reader has closed it
   std::string memoryLimitKb;  // given: run under a shell's `ulimit -v`
+  // Ctrl+C: SIGINT once the first output has come, with standard input a pipe
+  // that holds `input` and stays open (the program waits for its next line)...
+  bool interruptAfterOutput = false;
+  // ... or that many milliseconds after the start, in the middle of a run.
+  int interruptAfterMs = -1;
 };
+
+// A pipe whose ends are not inherited by the program unless placed on one
+// of its standard descriptors.
+struct Pipe {
+  int read = -1, write = -1;
+  Pipe() {
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0) throw std::runtime_error("pipe2 failed");
+    read = ends[0];
+    write = ends[1];
+  }
+  ~Pipe() {
+    closeRead();
+    closeWrite();
+  }
+  void closeRead() {
+    if (read >= 0) close(read);
+    read = -1;
+  }
+  void closeWrite() {
+    if (write >= 0) close(write);
+    write = -1;
+  }
+};
+
+// Waits until `path` holds something, for at most ten seconds.
+void awaitOutput(const std::string& path) {
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  struct stat info {};
+  while (stat(path.c_str(), &info) == 0 && info.st_size == 0 &&
+         std::chrono::steady_clock::now() < giveUp)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+}
 
 // Runs the program as `launch` says, and collects its exit code and outputs.
 Outcome run(const Launch& launch) {
+  // A write to a program that has already ended must not end the test; the
+  // program inherits the ignored SIGPIPE, as it would from such a parent.
+  signal(SIGPIPE, SIG_IGN);
   const TempFile in(launch.input), out, err;
+  Pipe inputPipe, outputPipe;
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   const std::string& inputPath = launch.inputPath.empty() ? in.path() : launch.inputPath;
-  posix_spawn_file_actions_addopen(&actions, 0, inputPath.c_str(), O_RDONLY, 0);
+  if (launch.interruptAfterOutput)
+    posix_spawn_file_actions_adddup2(&actions, inputPipe.read, 0);
+  else
+    posix_spawn_file_actions_addopen(&actions, 0, inputPath.c_str(), O_RDONLY, 0);
   const std::string& outputPath = launch.outputPath.empty() ? out.path() : launch.outputPath;
-  posix_spawn_file_actions_addopen(&actions, 1, outputPath.c_str(), O_WRONLY | O_TRUNC, 0);
+  if (launch.outputReaderGone) {
+    outputPipe.closeRead();
+    posix_spawn_file_actions_adddup2(&actions, outputPipe.write, 1);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, 1, outputPath.c_str(), O_WRONLY | O_TRUNC, 0);
+  }
   posix_spawn_file_actions_addopen(&actions, 2, err.path().c_str(), O_WRONLY | O_TRUNC, 0);
   if (launch.inputClosed) posix_spawn_file_actions_addclose(&actions, 0);
   if (launch.outputClosed) posix_spawn_file_actions_addclose(&actions, 1);
@@ -90,6 +145,18 @@ Outcome run(const Launch& launch) {
   const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0) throw std::runtime_error(std::string("cannot start ") + argv[0]);
+  inputPipe.closeRead();
+  outputPipe.closeWrite();
+  if (launch.interruptAfterOutput) {
+    if (write(inputPipe.write, launch.input.data(), launch.input.size()) !=
+        static_cast<ssize_t>(launch.input.size()))
+      throw std::runtime_error("cannot write the input");
+    awaitOutput(out.path());
+    kill(pid, SIGINT);
+  } else if (launch.interruptAfterMs >= 0) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(launch.interruptAfterMs));
+    kill(pid, SIGINT);
+  }
   int status = 0;
   waitpid(pid, &status, 0);
   outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
@@ -101,11 +168,16 @@ Outcome run(const Launch& launch) {
 // The arguments of a case, then its redirections:
 //   < TEXT            standard input holds TEXT
 //   <repeat N TEXT    standard input holds N copies of TEXT
+//   <then TEXT        TEXT follows what standard input holds so far
 //   <path PATH        standard input is PATH (a directory cannot be read)
 //   <&-               standard input is closed
 //   >path PATH        standard output goes to PATH (/dev/full loses it)
 //   >&-               standard output is closed
+//   >gone             standard output is a pipe that its reader has closed
 //   ulimit-v KB       the program runs under a shell's `ulimit -v KB`
+//   <interrupt TEXT   standard input is a pipe that holds TEXT and stays open;
+//                     Ctrl+C (SIGINT) comes once the program has written output
+//   interrupt-after MS  Ctrl+C comes MS milliseconds after the start
 Launch launchOf(const Case& c) {
   Launch launch;
   const auto& tokens = c.operands;
@@ -124,6 +196,8 @@ Launch launchOf(const Case& c) {
       launch.input.clear();
       launch.input.reserve(count * piece.size());
       for (std::size_t k = 0; k < count; ++k) launch.input += piece;
+    } else if (token == "<then") {
+      launch.input += parameter();
     } else if (token == "<path") {
       launch.inputPath = parameter();
     } else if (token == "<&-") {
@@ -132,6 +206,13 @@ Launch launchOf(const Case& c) {
       launch.outputPath = parameter();
     } else if (token == ">&-") {
       launch.outputClosed = true;
+    } else if (token == ">gone") {
+      launch.outputReaderGone = true;
+    } else if (token == "<interrupt") {
+      launch.input = parameter();
+      launch.interruptAfterOutput = true;
+    } else if (token == "interrupt-after") {
+      launch.interruptAfterMs = std::stoi(parameter());
     } else if (token == "ulimit-v") {
       launch.memoryLimitKb = parameter();
     } else if (redirected) {
@@ -181,6 +262,8 @@ TEST_P(Cli, Run) {
   const std::string& err = c.results[2];
   if (err.empty()) {
     EXPECT_EQ(got.err, "") << c;
+  } else if (err[0] == '=') {
+    EXPECT_EQ(got.err, err.substr(1)) << c;
   } else {
     EXPECT_NE(lower(got.err).find(lower(err)), std::string::npos) << c << "\nstderr: " << got.err;
   }

@@ -8,7 +8,7 @@
 #include "arith/digits.h"
 #include "support/random_digits.h"
 #include "delenied_reference.h"
-#include "engine/digit_step.h"
+#include "digits/digit_step.h"
 
 namespace {
 

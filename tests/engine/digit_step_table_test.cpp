@@ -4,8 +4,8 @@
 #include <string>
 
 #include "delenied_reference.h"
-#include "engine/digit_step.h"
-#include "engine/leading_group.h"
+#include "digits/digit_step.h"
+#include "digits/leading_group.h"
 #include "table_support.h"
 
 namespace {

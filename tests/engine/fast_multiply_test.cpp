@@ -18,10 +18,10 @@
 #include <thread>
 #include <vector>
 
-#include "engine/decimal_conversion.h"
 #include "newton/fast_multiply.h"
 #include "newton/ntt_kernels.h"
 #include "newton/ntt_plan.h"
+#include "run/run_meter.h"
 #include "support/random_digits.h"
 
 namespace {

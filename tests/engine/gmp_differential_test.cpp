@@ -43,7 +43,24 @@ class GmpDifferential : public ::testing::Test {
     return s;
   }
 
-  Radicand radicand() { return random_->chance(25) ? nearCube() : anyRadicand(); }
+  Radicand radicand() {
+    if (random_->chance(25)) return nearCube();
+    if (random_->chance(15)) return binaryTextured();
+    return anyRadicand();
+  }
+
+  // A value whose binary digits run in long strings of ones and zeros, or a
+  // power of two or its neighbour, with a separator before a whole number of
+  // its last triples, so that the scaled radicand is that value itself.
+  Radicand binaryTextured() {
+    const std::string digits = random_->binaryTexture(random_->chance(50) ? 200 : 2000);
+    const std::size_t triples = random_->below(digits.size() / 3 + 1);
+    const std::size_t integerDigits = digits.size() - 3 * triples;
+    std::string text = digits.substr(0, integerDigits);
+    if (triples > 0) text += ',';
+    text.append(digits, integerDigits);
+    return {text, digits, static_cast<std::int64_t>(3 * triples)};
+  }
 
   // A cube N^3, or one less or one more, with a separator before a whole
   // number of its last triples: remainders of 0 and of their largest value,
@@ -134,7 +151,7 @@ TEST_F(GmpDifferential, ExtractionIsFloorOfCubeRoot) {
       const engine::RunResult run = engine::extract(x.text, p, path(method));
       const std::string what =
           "radicand '" + x.text + "' precision " + std::to_string(p) + " on the " + pathName(method) + " path";
-      ASSERT_TRUE(run.done()) << what << ": " << run.error;
+      ASSERT_TRUE(run.done()) << what << ": " << engine::errorText(run.error);
       expectSameState(run.state, want, what);
     }
     if (HasFailure()) return;
@@ -151,14 +168,14 @@ TEST_F(GmpDifferential, ContinuationEqualsFreshRun) {
     const engine::Method first = methods[random_->below(2)];
     const engine::Method then = methods[random_->below(2)];
     const engine::RunResult start = engine::extract(x.text, p, path(first));
-    ASSERT_TRUE(start.done()) << x.text << ": " << start.error;
+    ASSERT_TRUE(start.done()) << x.text << ": " << engine::errorText(start.error);
     if (start.state == engine::RootState{}) continue;  // the zero radicand goes on as from start-up
     const std::int64_t higher =
         start.state.fractionDigits + 1 + static_cast<std::int64_t>(random_->below(random_->chance(50) ? 5 : 150));
     const engine::RunResult continued = engine::continueRoot(start.state, higher, path(then));
     const std::string what = "radicand '" + x.text + "' from precision " + std::to_string(p) + " (" +
                              pathName(first) + ") to " + std::to_string(higher) + " (" + pathName(then) + ")";
-    ASSERT_TRUE(continued.done()) << what << ": " << continued.error;
+    ASSERT_TRUE(continued.done()) << what << ": " << engine::errorText(continued.error);
     expectSameState(continued.state, expected(x, static_cast<std::int32_t>(higher)), what);
     if (HasFailure()) return;
   }
@@ -179,7 +196,7 @@ TEST_F(GmpDifferential, LongRuns) {
     const Radicand x = p < 2 * crossover ? Radicand{"2", "2", 0} : radicand();
     const engine::RunResult run = engine::extract(x.text, p);
     const std::string what = "radicand '" + x.text + "' precision " + std::to_string(p);
-    ASSERT_TRUE(run.done()) << what << ": " << run.error;
+    ASSERT_TRUE(run.done()) << what << ": " << engine::errorText(run.error);
     expectSameState(run.state, expected(x, p), what);
     if (HasFailure()) return;
   }
@@ -201,7 +218,7 @@ TEST_F(GmpDifferential, LongCubesAndIntegers) {
       const engine::RunResult run = engine::extract(x.text, 0, path(method));
       const std::string what = std::to_string(digits.size()) + "-digit radicand, offset " +
                                std::to_string(offset) + ", on the " + pathName(method) + " path";
-      ASSERT_TRUE(run.done()) << what << ": " << run.error;
+      ASSERT_TRUE(run.done()) << what << ": " << engine::errorText(run.error);
       expectSameState(run.state, expected(x, 0), what);
     }
     if (HasFailure()) return;
@@ -219,14 +236,14 @@ TEST_F(GmpDifferential, ContinuationsFromLongStates) {
   for (const std::int32_t p : from) {
     const Radicand x = radicand();
     const engine::RunResult start = engine::extract(x.text, p, path(engine::Method::Digits));
-    ASSERT_TRUE(start.done()) << start.error;
+    ASSERT_TRUE(start.done()) << engine::errorText(start.error);
     if (start.state == engine::RootState{}) continue;  // the zero radicand goes on as from start-up
     for (const engine::Method method : {engine::Method::Digits, engine::Method::Automatic}) {
       const std::int64_t higher = start.state.fractionDigits + 1 + static_cast<std::int64_t>(random_->below(3000));
       const engine::RunResult continued = engine::continueRoot(start.state, higher, path(method));
       const std::string what = "radicand '" + x.text + "' from precision " + std::to_string(p) + " to " +
                                std::to_string(higher) + " on the " + pathName(method) + " path";
-      ASSERT_TRUE(continued.done()) << what << ": " << continued.error;
+      ASSERT_TRUE(continued.done()) << what << ": " << engine::errorText(continued.error);
       expectSameState(continued.state, expected(x, static_cast<std::int32_t>(higher)), what);
     }
     if (HasFailure()) return;

@@ -51,8 +51,8 @@ TEST_P(Normalise, ScaledRadicand) {
   } else if (expected == "negative" || expected == "not-a-number") {
     const auto* refused = std::get_if<engine::RefusedRadicand>(&n);
     ASSERT_NE(refused, nullptr) << c << ": not refused";
-    EXPECT_EQ(refused->message,
-              expected == "negative" ? engine::kNegativeRadicandError : engine::kNotANumberError)
+    EXPECT_EQ(refused->error,
+              expected == "negative" ? engine::Error::NegativeRadicand : engine::Error::NotANumber)
         << c;
   } else {
     ASSERT_EQ(c.results.size(), 4u) << c;

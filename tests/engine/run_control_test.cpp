@@ -10,6 +10,8 @@
 #include <fstream>
 #include <cstdint>
 #include <limits>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/extraction.h"
@@ -63,7 +65,7 @@ TEST_P(RunControl, ExtractionCountsDigitsAfterTheComma) {
     SCOPED_TRACE(radicand);
     std::vector<engine::Progress> reports;
     const engine::RunResult run = engine::extract(radicand, 3000, control(reports));
-    ASSERT_TRUE(run.done()) << run.error;
+    ASSERT_TRUE(run.done()) << engine::errorText(run.error);
     expectProgress(reports, 0, 3000);
     EXPECT_EQ(run.state, engine::extract(radicand, 3000).state);
   }
@@ -74,7 +76,7 @@ TEST_P(RunControl, ContinuationCountsFromTheDigitsHeld) {
   ASSERT_TRUE(start.done());
   std::vector<engine::Progress> reports;
   const engine::RunResult run = engine::continueRoot(start.state, 5000, control(reports));
-  ASSERT_TRUE(run.done()) << run.error;
+  ASSERT_TRUE(run.done()) << engine::errorText(run.error);
   expectProgress(reports, 1000, 5000);
   EXPECT_EQ(run.state, engine::extract("2", 5000).state);
 }
@@ -92,7 +94,7 @@ TEST_P(RunControl, CancelFromProgressStopsExtraction) {
     if (p.work > 0.3) cancel = true;
   };
   const engine::RunResult run = engine::extract("2", 200000, c);
-  EXPECT_EQ(run.status, Status::Cancelled) << run.error;
+  EXPECT_EQ(run.status, Status::Cancelled) << engine::errorText(run.error);
   EXPECT_EQ(run.state, engine::RootState{});
   EXPECT_TRUE(cancel);
   EXPECT_EQ(reportsAfterCancel, 0);
@@ -109,7 +111,7 @@ TEST_P(RunControl, CancelFromProgressStopsContinuation) {
     if (p.work > 0.3) cancel = true;
   };
   const engine::RunResult run = engine::continueRoot(start.state, 200000, c);
-  EXPECT_EQ(run.status, Status::Cancelled) << run.error;
+  EXPECT_EQ(run.status, Status::Cancelled) << engine::errorText(run.error);
   EXPECT_EQ(run.state, engine::RootState{});
 }
 
@@ -139,7 +141,7 @@ TEST(RunControlDigits, HugePrecisionStopsWhenAsked) {
     if (p.digits >= 50) cancel = true;
   };
   const engine::RunResult run = engine::extract("2", std::numeric_limits<std::int32_t>::max(), c);
-  EXPECT_EQ(run.status, Status::Cancelled) << run.error;
+  EXPECT_EQ(run.status, Status::Cancelled) << engine::errorText(run.error);
 }
 
 // Newton's iteration needs its memory at once, and GMP cannot survive a
@@ -157,10 +159,38 @@ TEST(RunControlNewtonDeathTest, RunBeyondTheAddressSpaceLimitIsRefused) {
     if (setrlimit(RLIMIT_AS, &lowered) != 0) std::_Exit(3);
     const engine::RunResult run = engine::extract("2", precision);
     if (run.done()) std::_Exit(0);
-    std::_Exit(run.error == "Out of memory." ? 1 : 2);
+    std::_Exit(run.error == engine::Error::OutOfMemory ? 1 : 2);
   };
   EXPECT_EXIT(underLimit(10'000'000), ::testing::ExitedWithCode(1), "");
   EXPECT_EXIT(underLimit(100'000), ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
+
+namespace {
+
+// A state is read on two threads at once, as the window's run reads the copy
+// it was given while the window keeps its own: both see the same remainder,
+// worked out once, and the same root digits.
+TEST(SharedState, ReadOnTwoThreadsAtOnce) {
+  engine::RunControl newton;
+  newton.method = Method::Newton;
+  for (const std::int64_t digits : {50, 5000, 200000}) {
+    const engine::RunResult fresh = engine::extract("2", digits, newton);
+    ASSERT_TRUE(fresh.done());
+    const engine::RootState copy = fresh.state;
+    std::string first, second;
+    std::thread other([&] { first = copy.remainder.text() + "/" + copy.rootDigits.text(); });
+    second = fresh.state.remainder.text() + "/" + fresh.state.rootDigits.text();
+    other.join();
+    EXPECT_EQ(first, second) << digits << " digits";
+    // A continuation on one thread while the other reads.
+    std::thread reader([&] { first = fresh.state.remainder.text(); });
+    const engine::RunResult more = engine::continueRoot(copy, digits + 7, newton);
+    reader.join();
+    ASSERT_TRUE(more.done());
+    EXPECT_EQ(first, copy.remainder.text());
+  }
 }
 
 }  // namespace

@@ -21,13 +21,13 @@ TEST_P(Extraction, RootState) {
   const engine::RunResult run = engine::extract(c.operands[0], static_cast<std::int32_t>(number(c.operands[1])));
   if (c.results.at(0) == "error") {
     ASSERT_EQ(run.status, engine::RunResult::Status::Failed) << c;
-    EXPECT_EQ(run.error, c.results.at(1) == "negative" ? engine::kNegativeRadicandError
-                                                       : engine::kNotANumberError)
+    EXPECT_EQ(run.error, c.results.at(1) == "negative" ? engine::Error::NegativeRadicand
+                                                       : engine::Error::NotANumber)
         << c;
     return;
   }
   ASSERT_EQ(c.results.size(), 4u) << c;
-  ASSERT_TRUE(run.done()) << c << ": " << run.error;
+  ASSERT_TRUE(run.done()) << c << ": " << engine::errorText(run.error);
   EXPECT_EQ(run.state.display, c.results[0]) << c;
   EXPECT_EQ(run.state.rootDigits, c.results[1]) << c;
   EXPECT_EQ(run.state.remainder, c.results[2]) << c;
@@ -74,7 +74,7 @@ TEST_P(PrecisionChange, Sequence) {
     if (action == "extract") {
       const engine::RunResult run =
           engine::extract(step.operands[1], static_cast<std::int32_t>(number(step.operands.at(2))));
-      ASSERT_TRUE(run.done()) << run.error;
+      ASSERT_TRUE(run.done()) << engine::errorText(run.error);
       state = run.state;
       shown = state.display;
     } else if (action == "edit1") {
@@ -88,7 +88,7 @@ TEST_P(PrecisionChange, Sequence) {
       } else if (plan.kind == engine::PrecisionPlan::Kind::Continue) {
         ASSERT_GT(plan.precision, state.fractionDigits);
         const engine::RunResult run = engine::continueRoot(state, plan.precision);
-        ASSERT_TRUE(run.done()) << run.error;
+        ASSERT_TRUE(run.done()) << engine::errorText(run.error);
         state = run.state;
         shown = state.display;
       }

@@ -20,7 +20,7 @@ constexpr std::uint64_t kAllSteps = std::numeric_limits<std::uint64_t>::max();
 engine::Working workingOf(const std::string& radicand, std::int64_t precision, std::uint64_t steps) {
   engine::WorkingOf w = engine::working(radicand, static_cast<std::int32_t>(precision), steps);
   if (const auto* refused = std::get_if<engine::RefusedRadicand>(&w))
-    ADD_FAILURE() << radicand << " refused: " << refused->message;
+    ADD_FAILURE() << radicand << " refused: " << engine::errorText(refused->error);
   return std::get<engine::Working>(std::move(w));
 }
 
@@ -112,7 +112,7 @@ TEST(Working, LastStepIsTheRootState) {
     if (!run.done()) {
       // The working reads the radicand as the run does, refusals included.
       ASSERT_TRUE(std::holds_alternative<engine::RefusedRadicand>(of));
-      EXPECT_EQ(std::get<engine::RefusedRadicand>(of).message, run.error);
+      EXPECT_EQ(std::get<engine::RefusedRadicand>(of).error, run.error);
       continue;
     }
     const engine::Working& w = std::get<engine::Working>(of);

@@ -59,6 +59,12 @@ class RandomDigits {
   // A length from 1 to max with short ones more likely than long ones.
   std::size_t length(std::size_t max) { return 1 + below(chance(50) ? std::min<std::size_t>(max, 8) : max); }
 
+  // A number of 1 to maxBits bits whose binary digits come in long runs of
+  // ones and zeros, as GMP's own tests make them (mpz_rrandomb), or a power of
+  // two or a run of ones with a neighbour: where a binary iteration's words
+  // carry all the way through. Written in decimal.
+  std::string binaryTexture(unsigned long maxBits);
+
  private:
   std::mt19937_64 engine_;
 };
@@ -99,5 +105,39 @@ class Big {
  private:
   mpz_t v_;
 };
+
+}  // namespace velmora::testing
+
+namespace velmora::testing {
+
+inline std::string RandomDigits::binaryTexture(unsigned long maxBits) {
+  const auto bits = static_cast<unsigned long>(1 + below(maxBits));
+  Big v;
+  switch (below(3)) {
+    case 0: {
+      gmp_randstate_t state;
+      gmp_randinit_default(state);
+      gmp_randseed_ui(state, static_cast<unsigned long>(below(~0UL)));
+      mpz_rrandomb(v.get(), state, bits);
+      gmp_randclear(state);
+      break;
+    }
+    case 1:  // 2^bits
+      mpz_setbit(v.get(), bits);
+      break;
+    default: {  // (2^bits - 1) 2^shift
+      mpz_setbit(v.get(), bits);
+      mpz_sub_ui(v.get(), v.get(), 1);
+      mpz_mul_2exp(v.get(), v.get(), static_cast<mp_bitcnt_t>(below(maxBits)));
+      break;
+    }
+  }
+  switch (below(3)) {
+    case 0: mpz_add_ui(v.get(), v.get(), 1); break;
+    case 1: if (mpz_cmp_ui(v.get(), 1) > 0) mpz_sub_ui(v.get(), v.get(), 1); break;
+    default: break;
+  }
+  return v.text();
+}
 
 }  // namespace velmora::testing

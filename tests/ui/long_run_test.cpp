@@ -142,7 +142,7 @@ class LongRunTest : public QObject {
         [](const RunControl&) -> RunResult { throw std::bad_alloc(); },
         velmora::ui::englishProgress());
     QCOMPARE(result.status, RunResult::Status::Failed);
-    QCOMPARE(result.error, "Out of memory.");
+    QCOMPARE(result.error, velmora::engine::Error::OutOfMemory);
   }
 };
 

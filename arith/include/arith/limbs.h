@@ -33,8 +33,8 @@ Limbs multiply(const Limbs& a, const Limbs& b);
 // schoolbook.
 inline constexpr std::size_t kKaratsubaSquareLimbs = 32;
 
-// a * a, by Karatsuba's halving from `threshold` limbs on: the step factors of
-// a continuation square root digits that may run to millions.
+// a * a, by Karatsuba's halving from `threshold` (at least 4) limbs on: the
+// step factors of a continuation square root digits that may run to millions.
 Limbs square(const Limbs& a, std::size_t threshold = kKaratsubaSquareLimbs);
 
 // v := v * m, for m below 10^9.

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/errors.h"
 #include "engine/root_state.h"
 
 namespace velmora::engine {
@@ -35,18 +36,26 @@ struct RunControl {
   // Automatic takes the digit method below kNewtonRootDigits root digits and
   // the iteration from there; the others force a path (tests, benchmarks).
   Method method = Method::Automatic;
+  // When set, the result text (what RootState::display holds) is handed over
+  // in order, a piece at a time, as its digits are settled and have passed
+  // their checks, instead of being kept: the state the run returns has an
+  // empty display. A script's billion digits then go out as they are made,
+  // with no second copy of them held. Called on the thread of the run or one
+  // of its helpers, one call at a time. A run that fails or is cancelled
+  // after some pieces went out hands over no more.
+  std::function<void(std::string_view piece)> resultOut;
 };
 
 // Root digits (integer and fraction) from which a run takes Newton's
 // iteration: where it overtakes the digit method, as bench/engine_bench.cpp
-// (BM_Crossover) measured it; the figures are in engine/extraction.cpp.
+// (BM_Crossover) measured it; the figures are in engine/run/extraction.cpp.
 extern const std::int64_t kNewtonRootDigits;
 
 struct RunResult {
   enum class Status { Done, Failed, Cancelled };
   Status status = Status::Done;
   RootState state;    // the new root state when Done
-  std::string error;  // the error text when Failed, full stop included
+  Error error = Error::None;  // why, when Failed (errorText gives its text)
 
   bool done() const { return status == Status::Done; }
 };
@@ -54,7 +63,7 @@ struct RunResult {
 // The start press: the cube root of the radicand text with `precision` digits
 // after the comma (more when the radicand has more fraction triples; a
 // precision of 0 or less asks for none).
-RunResult extract(std::string_view radicandText, std::int32_t precision,
+RunResult extract(std::string_view radicandText, std::int64_t precision,
                   const RunControl& control = {});
 
 // The stored root brought to `precision` digits after the comma, computing

@@ -19,7 +19,9 @@ class Natural {
   Natural(const char* digits);  // NOLINT(google-explicit-constructor)
 
   // The canonical decimal digits. The first call on a value held in binary
-  // converts it, in time quasi-linear in its length.
+  // converts it, in time quasi-linear in its length; one worked out on demand
+  // is checked first, and throws ResultCheckFailed (engine/errors.h) when it
+  // fails, std::bad_alloc when its memory is not there.
   const std::string& text() const;
 
   bool operator==(const Natural& other) const;

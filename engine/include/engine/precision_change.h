@@ -17,7 +17,7 @@ struct PrecisionPlan {
   };
   Kind kind = Kind::Nothing;
   std::string shown;
-  std::int32_t precision = 0;
+  std::int64_t precision = 0;
 };
 
 // `shown` is the text of the entry box, `precisionText` that of the precision

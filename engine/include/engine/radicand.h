@@ -6,6 +6,8 @@
 #include <string_view>
 #include <variant>
 
+#include "engine/errors.h"
+
 namespace velmora::engine {
 
 // The radicand times 1000^r, as digits: `digits` followed by `zeroTriples`
@@ -24,25 +26,19 @@ struct ScaledRadicand {
 // The radicand has no significant digit: its root is 0, whatever the precision.
 struct ZeroRadicand {};
 
-// The radicand text cannot be extracted from; `message` is the error text.
+// The radicand text cannot be extracted from: NegativeRadicand or NotANumber.
 struct RefusedRadicand {
-  std::string message;
+  Error error = Error::NotANumber;
 };
 
 using Normalised = std::variant<ScaledRadicand, ZeroRadicand, RefusedRadicand>;
 
-// Error texts, as the window and the command line show them.
-inline constexpr std::string_view kNegativeRadicandError = "Invalid floating point operation.";
-inline constexpr std::string_view kNotANumberError =
-    "The radicand must be a non-negative decimal number.";
-inline constexpr std::string_view kOutOfMemoryError = "Out of memory.";
-
 // Accepted: blanks around the number, an optional '+', digits with at most one
 // separator (',', '.' or the letter "ю" in UTF-8) anywhere, "-" before a number
 // that is zero. Empty or blank text is the zero radicand. "-" before a non-zero
-// number is refused with kNegativeRadicandError, anything else with
-// kNotANumberError. A precision of 0 or less asks for no padding.
-Normalised normalise(std::string_view radicandText, std::int32_t precision);
+// number is refused with Error::NegativeRadicand, anything else with
+// Error::NotANumber. A precision of 0 or less asks for no padding.
+Normalised normalise(std::string_view radicandText, std::int64_t precision);
 
 // The root digits D with a comma before their last r digits: "0" for a missing
 // integer part, zeros in front of the fraction when D has fewer than r digits,

@@ -77,7 +77,7 @@ using WorkingOf = std::variant<Working, RefusedRadicand>;
 // The working of the extraction of `radicandText` with `precision` digits after
 // the comma, at most `maxSteps` steps after the leading group. The radicand is
 // read by normalise, with its refusals.
-WorkingOf working(std::string_view radicandText, std::int32_t precision,
+WorkingOf working(std::string_view radicandText, std::int64_t precision,
                   std::uint64_t maxSteps = kDefaultWorkingSteps);
 
 }  // namespace velmora::engine

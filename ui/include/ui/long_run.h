@@ -19,8 +19,8 @@ namespace velmora::ui {
 // kDialogDelayMs brings up a progress dialog, modal through the input hold,
 // whose Cancel stops it between two digits.
 // The failed run that stands for `error`, the exception that ended a run or a
-// handler: exhausted memory is "Out of memory.", any other standard exception
-// its own text. The window's one place where an exception becomes an error.
+// handler: exhausted memory is Error::OutOfMemory, any other standard
+// exception Error::Unexpected. The window's one place where an exception becomes an error.
 engine::RunResult failedRun(const std::exception_ptr& error);
 
 class LongRun {

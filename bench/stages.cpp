@@ -1,0 +1,86 @@
+// Where a long run's time goes: the stages of the cube root of 2 to N digits
+// after the comma, timed one after the other, in wall time and in the CPU
+// time of all threads. Usage: velmora_stages [digits ...] (10,000,000 and
+// 100,000,000 when none are given); VELMORA_ONE_THREAD=1 keeps to one core.
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "newton/decimal_conversion.h"
+#include "newton/fraction_digits.h"
+#include "newton/newton_root.h"
+#include "run/tuning.h"
+
+namespace engine = velmora::engine;
+
+namespace {
+
+double cpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         1e-6 * static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
+}
+
+class Clock {
+ public:
+  void stage(const char* name) {
+    const auto now = std::chrono::steady_clock::now();
+    const double cpu = cpuSeconds();
+    std::printf("  %-42s %8.3f s wall %8.3f s cpu\n", name,
+                std::chrono::duration<double>(now - wall_).count(), cpu - cpu_);
+    wall_ = now;
+    cpu_ = cpu;
+  }
+
+ private:
+  std::chrono::steady_clock::time_point wall_ = std::chrono::steady_clock::now();
+  double cpu_ = cpuSeconds();
+};
+
+void fractionPath(std::uint64_t digits) {
+  std::printf("cube root of 2 to %llu digits, through the fraction of cbrt(2):\n",
+              static_cast<unsigned long long>(digits));
+  Clock clock;
+  const mpz_class m = 2;
+  const long F = engine::fractionBitsFor(digits);
+  const engine::BinaryRoot w = engine::newtonCubeRoot(m, 3 * F);
+  clock.stage("root W = floor(cbrt(2) 2^F), Newton");
+  mpz_class fraction;
+  mpz_fdiv_r_2exp(fraction.get_mpz_t(), w.root.get_mpz_t(), static_cast<mp_bitcnt_t>(F));
+  std::string text(digits, '0');
+  engine::writeFractionDigits(text.data(), digits, fraction, F);
+  clock.stage("its fraction's digits");
+}
+
+void exactPath(std::uint64_t digits) {
+  std::printf("cube root of 2 to %llu digits, the integer way:\n", static_cast<unsigned long long>(digits));
+  Clock clock;
+  mpz_class n = 2, power;
+  mpz_ui_pow_ui(power.get_mpz_t(), 10, 3 * digits);
+  engine::multiply(n, n, power);
+  clock.stage("N = 2 * 10^(3N)");
+  const engine::BinaryRoot root = engine::newtonCubeRoot(n);
+  clock.stage("root floor(cbrt N), Newton, floor decided");
+  std::string text(digits + 1, '0');
+  engine::writeDecimal(text.data(), text.size(), root.root);
+  clock.stage("its digits, by division");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (const char* one = std::getenv("VELMORA_ONE_THREAD"); one != nullptr && *one == '1')
+    engine::tuning().twoThreads = false;
+  std::vector<std::uint64_t> sizes;
+  for (int i = 1; i < argc; ++i) sizes.push_back(std::strtoull(argv[i], nullptr, 10));
+  if (sizes.empty()) sizes = {10000000, 100000000};
+  for (const std::uint64_t digits : sizes) {
+    fractionPath(digits);
+    if (!std::getenv("VELMORA_NO_EXACT")) exactPath(digits);
+  }
+}

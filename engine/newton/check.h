@@ -1,0 +1,113 @@
+// A long result checked before it is shown. A run of hundreds of millions of
+// digits lasts long enough for a fault of memory or a wrong branch to matter,
+// so the numbers of a run are tied together by identities taken modulo two
+// primes of 64 bits drawn at random for each run: the radicand against the
+// root and its remainder, each product of the fraction's conversion against
+// the digits it gave, the digits against the binary value they stand for. A
+// fault passes unseen with a chance of about 2^-63 per identity; the cost is
+// a pass over each number, a hundredth of the run or less.
+#pragma once
+
+#include <gmpxx.h>
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "engine/errors.h"
+#include "run/run_meter.h"
+
+namespace velmora::engine {
+
+// Products of two words, 128 bits wide: GCC's and Clang's own type.
+__extension__ using Word2 = unsigned __int128;
+
+// Arithmetic modulo a prime p of 64 bits (2^63 < p < 2^64).
+class Modulus {
+ public:
+  explicit Modulus(std::uint64_t p);
+  std::uint64_t prime() const { return p_; }
+
+  std::uint64_t add(std::uint64_t a, std::uint64_t b) const {
+    const std::uint64_t s = a + b;
+    return (s < a || s >= p_) ? s - p_ : s;
+  }
+  std::uint64_t sub(std::uint64_t a, std::uint64_t b) const { return a >= b ? a - b : a + (p_ - b); }
+  // a b mod p, a and b below p: the division by p done by its reciprocal
+  // (Moller and Granlund), as GMP divides by a word.
+  std::uint64_t mul(std::uint64_t a, std::uint64_t b) const {
+    const Word2 x = static_cast<Word2>(a) * b;
+    const auto u1 = static_cast<std::uint64_t>(x >> 64);
+    const auto u0 = static_cast<std::uint64_t>(x);
+    const Word2 q = static_cast<Word2>(v_) * u1 + x;
+    const auto q1 = static_cast<std::uint64_t>(q >> 64) + 1;
+    const auto q0 = static_cast<std::uint64_t>(q);
+    std::uint64_t r = u0 - q1 * p_;
+    if (r > q0) r += p_;
+    if (r >= p_) r -= p_;
+    return r;
+  }
+  // r 10^19 + word, the step of writing a number down 19 digits a word.
+  std::uint64_t shiftWord(std::uint64_t r, std::uint64_t word) const {
+    return add(mul(r, tenTo19_), word >= p_ ? word - p_ : word);
+  }
+  std::uint64_t pow(std::uint64_t b, std::uint64_t e) const;
+  std::uint64_t inverse(std::uint64_t a) const { return pow(a, p_ - 2); }
+  // 2^k and 10^k.
+  std::uint64_t powerOfTwo(std::uint64_t k) const { return pow(2, k); }
+  std::uint64_t powerOfTen(std::uint64_t k) const { return pow(10, k); }
+
+  // v mod p, v of either sign.
+  std::uint64_t of(const mpz_class& v) const;
+  // The value of the decimal digits text[0..n) mod p.
+  std::uint64_t ofDigits(const char* text, std::size_t n) const;
+
+ private:
+  std::uint64_t p_;
+  std::uint64_t v_;        // floor((2^128 - 1) / p) - 2^64
+  std::uint64_t tenTo19_;  // 10^19 mod p
+};
+
+// The two moduli of one run, drawn afresh for each: a fault that an identity
+// could hide under one fixed prime cannot be made to hide under primes
+// nobody knows in advance.
+struct CheckPrimes {
+  static constexpr int kCount = 2;
+  std::array<Modulus, kCount> moduli;
+
+  static CheckPrimes draw();
+  // The value of the decimal digits text[0..n) under each prime, read once.
+  std::array<std::uint64_t, kCount> ofDigits(const char* text, std::size_t n) const;
+};
+
+// Whether 0 <= rem <= 3 root^2 + 3 root, told from the leading words of
+// both, and worked out exactly only where they are too close to tell.
+bool remainderWithinBounds(const mpz_class& root, const mpz_class& rem);
+
+// The whole check of a root and its remainder against the radicand n, given
+// by its residue under each prime of `check`: n = root^3 + rem, rem within
+// its bounds. `text` is the root as it will be shown.
+void verifyRootAndRemainder(const CheckPrimes& check,
+                            const std::array<std::uint64_t, 2>& radicand, const mpz_class& root,
+                            const mpz_class& rem, const char* text, std::size_t digits);
+
+// Ends the run: the identity `what` did not hold.
+[[noreturn]] void checkFailed(const char* what);
+
+// The test seam that puts a fault where a check must find it; never set by
+// the programs.
+enum class Fault {
+  None,
+  RootBits,         // a bit of the binary root, once it is made
+  ConversionProduct,// a bit of a product in the fraction's conversion
+  RootDigit,        // a digit of the root's text, once it is written
+  Remainder,        // a bit of the remainder, once it is worked out
+};
+Fault& injectedFault();
+
+// Flips bit `bit` of v when `fault` is the one injected, and clears the seam
+// so that it strikes once.
+void strike(Fault fault, mpz_class& v, unsigned long bit = 0);
+void strike(Fault fault, char* digit);
+
+}  // namespace velmora::engine

@@ -1,0 +1,145 @@
+#include "newton/decimal_conversion.h"
+
+#include <cassert>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "newton/two_threads.h"
+
+namespace velmora::engine {
+namespace {
+
+// Numbers of at least tuning().conversionParallelDigits digits (2^17) are
+// split in two, and the halves converted on two threads where the machine
+// has them. Pieces of more than tuning().conversionLeafDigits (2^21) are
+// split further: GMP converts that many digits by itself in about a tenth of
+// a second, so a stop is seen, and the share done reported, within that time.
+
+// What the pieces of one conversion share.
+class Conversion {
+ public:
+  Conversion(std::size_t digits, const std::atomic<bool>* stop, const ConversionReport& report)
+      : total_(digits),
+        leaf_(tuning().conversionLeafDigits),
+        parallel_(tuning().conversionParallelDigits),
+        twoThreads_(twoCores()),
+        stop_(stop),
+        report_(report),
+        owner_(std::this_thread::get_id()) {}
+
+  void checkStop() const {
+    if (stop_ != nullptr && stop_->load(std::memory_order_relaxed)) throw RunCancelled{};
+  }
+
+  // Whether a piece of `digits` digits is split, and whether on two threads.
+  bool splits(std::size_t digits, bool top) const {
+    return digits > leaf_ || (top && parallel(digits));
+  }
+  bool parallel(std::size_t digits) const { return twoThreads_ && digits >= parallel_; }
+
+  // 10^exponent, worked out once for all the pieces that split there.
+  std::shared_ptr<const mpz_class> power(std::size_t exponent) {
+    const std::lock_guard lock(powersLock_);
+    auto& p = powers_[exponent];
+    if (!p) {
+      auto made = std::make_shared<mpz_class>();
+      mpz_ui_pow_ui(made->get_mpz_t(), 10, exponent);
+      p = std::move(made);
+    }
+    return p;
+  }
+
+  // A piece of `digits` digits is done; the thread that started the
+  // conversion reports the share of all.
+  void pieceDone(std::size_t digits) {
+    const std::size_t done = done_.fetch_add(digits) + digits;
+    if (report_ && std::this_thread::get_id() == owner_)
+      report_(static_cast<double>(done) / static_cast<double>(total_ == 0 ? 1 : total_));
+  }
+
+ private:
+  std::size_t total_;
+  std::size_t leaf_, parallel_;
+  bool twoThreads_;
+  const std::atomic<bool>* stop_;
+  const ConversionReport& report_;
+  std::thread::id owner_;
+  std::atomic<std::size_t> done_{0};
+  std::mutex powersLock_;
+  std::map<std::size_t, std::shared_ptr<const mpz_class>> powers_;
+};
+
+mpz_class parse(std::string_view digits, bool top, Conversion& c) {
+  c.checkStop();
+  if (!c.splits(digits.size(), top)) {
+    mpz_class v;
+    if (!digits.empty()) {
+      const std::string piece(digits);
+      mpz_set_str(v.get_mpz_t(), piece.c_str(), 10);
+    }
+    c.pieceDone(digits.size());
+    return v;
+  }
+  // digits = high * 10^span + low, with `span` digits in low.
+  const std::size_t span = digits.size() / 2;
+  mpz_class high, low;
+  runBoth(
+      top && c.parallel(digits.size()), [&] { high = parse(digits.substr(0, digits.size() - span), false, c); },
+      [&] { low = parse(digits.substr(digits.size() - span), false, c); });
+  c.checkStop();
+  high *= *c.power(span);
+  high += low;
+  return high;
+}
+
+void write(char* out, std::size_t width, const mpz_class& v, bool top, Conversion& c) {
+  c.checkStop();
+  if (!c.splits(width, top)) {
+    // GMP writes the canonical digits; they go to the right end of the field.
+    std::string piece(mpz_sizeinbase(v.get_mpz_t(), 10) + 2, '\0');
+    mpz_get_str(piece.data(), 10, v.get_mpz_t());
+    std::size_t length = std::strlen(piece.data());
+    if (mpz_sgn(v.get_mpz_t()) == 0) length = 0;
+    assert(length <= width);
+    std::memset(out, '0', width - length);
+    std::memcpy(out + (width - length), piece.data(), length);
+    c.pieceDone(width);
+    return;
+  }
+  const std::size_t span = width / 2;
+  mpz_class high, low;
+  mpz_tdiv_qr(high.get_mpz_t(), low.get_mpz_t(), v.get_mpz_t(), c.power(span)->get_mpz_t());
+  runBoth(
+      top && c.parallel(width), [&] { write(out, width - span, high, false, c); },
+      [&] { write(out + (width - span), span, low, false, c); });
+}
+
+}  // namespace
+
+mpz_class fromDecimal(std::string_view digits, const std::atomic<bool>* stop,
+                      const ConversionReport& report) {
+  Conversion c(digits.size(), stop, report);
+  return parse(digits, true, c);
+}
+
+void writeDecimal(char* out, std::size_t width, const mpz_class& v, const std::atomic<bool>* stop,
+                  const ConversionReport& report) {
+  Conversion c(width, stop, report);
+  write(out, width, v, true, c);
+}
+
+std::string toDecimal(const mpz_class& v, const std::atomic<bool>* stop,
+                      const ConversionReport& report) {
+  assert(mpz_sgn(v.get_mpz_t()) >= 0);
+  if (mpz_sgn(v.get_mpz_t()) == 0) return "0";
+  // GMP's digit count is exact or one too many.
+  std::string text(mpz_sizeinbase(v.get_mpz_t(), 10), '0');
+  writeDecimal(text.data(), text.size(), v, stop, report);
+  if (text.size() > 1 && text.front() == '0') text.erase(0, 1);
+  return text;
+}
+
+}  // namespace velmora::engine

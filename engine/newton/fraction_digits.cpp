@@ -1,0 +1,303 @@
+#include "newton/fraction_digits.h"
+
+#include <cassert>
+#include <cmath>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "newton/newton_root.h"
+#include "newton/two_threads.h"
+
+namespace velmora::engine {
+namespace {
+
+// Guard bits above the n log2 10 a piece of n digits needs: a fraction cut to
+// that many bits is within 2^-64 of a unit of its last digit.
+constexpr long kGuardBits = 64;
+// A left-over fraction this close below one (2^7 units of 2^-64) may hide a
+// carry into the digits: the piece is made again from the uncut fraction.
+constexpr std::uint64_t kNearOne = ~std::uint64_t{0} - (std::uint64_t{1} << 7) + 1;
+constexpr std::uint64_t kHalf = std::uint64_t{1} << 63;
+// 10^19, the largest power of ten in a 64-bit word: a piece is written 19
+// digits at a time.
+constexpr mp_limb_t kTenTo19 = 10000000000000000000ULL;
+
+static_assert(sizeof(mp_limb_t) == 8 && GMP_NAIL_BITS == 0, "the digits are taken a 64-bit word at a time");
+
+mp_limb_t powerOfTen(int k) {
+  mp_limb_t p = 1;
+  for (int i = 0; i < k; ++i) p *= 10;
+  return p;
+}
+
+// Writes v < 10^width as `width` digits.
+void writeWord(char* out, int width, mp_limb_t v) {
+  for (int i = width - 1; i >= 0; --i) {
+    out[i] = static_cast<char>('0' + v % 10);
+    v /= 10;
+  }
+}
+
+// Adds one to the decimal digits out[0..n), which are not all nines.
+void increment(char* out, std::size_t n) {
+  std::size_t i = n;
+  while (i > 0 && out[i - 1] == '9') out[--i] = '0';
+  assert(i > 0);
+  if (i > 0) ++out[i - 1];
+}
+
+// The top 64 bits of the fraction v / 2^F, F a multiple of 64: the floor of
+// v 2^64 / 2^F.
+std::uint64_t topWord(const mpz_class& v, long F) {
+  const auto at = static_cast<mp_size_t>(F / 64 - 1);
+  return mpz_size(v.get_mpz_t()) > static_cast<std::size_t>(at) ? mpz_getlimbn(v.get_mpz_t(), at) : 0;
+}
+
+mpz_class shiftedDown(const mpz_class& v, long k) {
+  mpz_class r;
+  mpz_fdiv_q_2exp(r.get_mpz_t(), v.get_mpz_t(), static_cast<mp_bitcnt_t>(k));
+  return r;
+}
+
+// What the pieces of one conversion share.
+class Pieces {
+ public:
+  Pieces(char* base, std::size_t digits, const std::atomic<bool>* stop, const ConversionReport& report,
+         const CheckPrimes* check, const SettledDigits& settled)
+      : check(check),
+        total_(digits),
+        leaf_(std::max<std::size_t>(1, tuning().fractionLeafDigits)),
+        parallel_(tuning().conversionParallelDigits),
+        stop_(stop),
+        report_(report),
+        owner_(std::this_thread::get_id()),
+        base_(base),
+        settled_(settled) {}
+
+  void checkStop() const {
+    if (stop_ != nullptr && stop_->load(std::memory_order_relaxed)) throw RunCancelled{};
+  }
+  bool leaf(std::size_t digits) const { return digits <= leaf_; }
+  bool parallel(std::size_t digits) const { return twoCores() && digits >= parallel_; }
+
+  std::shared_ptr<const mpz_class> power(std::size_t exponent) {
+    const std::lock_guard lock(powersLock_);
+    auto& p = powers_[exponent];
+    if (!p) {
+      auto made = std::make_shared<mpz_class>();
+      mpz_ui_pow_ui(made->get_mpz_t(), 10, exponent);
+      p = std::move(made);
+    }
+    return p;
+  }
+
+  const CheckPrimes* const check;
+
+  // 10^n1 and 2^-F under the first prime, for the splits' checks.
+  struct SplitResidues {
+    std::uint64_t tenToN1 = 0, inverseTwoToF = 0;
+  };
+  SplitResidues residue(std::size_t n1, long F) {
+    const std::lock_guard lock(powersLock_);
+    auto [at, made] = residues_.try_emplace({n1, F});
+    if (made) {
+      const Modulus& p = check->moduli[0];
+      at->second.tenToN1 = p.powerOfTen(n1);
+      at->second.inverseTwoToF = p.pow(p.inverse(2), static_cast<std::uint64_t>(F));
+    }
+    return at->second;
+  }
+
+  // The digits at out[0..length) are final and checked but for a carry
+  // into a run of nines at their end; the beginning of the whole that is so
+  // grows, and `settled` hears of it.
+  void settle(const char* out, std::size_t length) {
+    if (!settled_ || length == 0) return;
+    const auto start = static_cast<std::size_t>(out - base_);
+    const std::lock_guard lock(settledLock_);
+    if (start + length <= prefix_) return;  // made again, and settled before
+    auto& end = ranges_[start];
+    end = std::max(end, start + length);
+    const std::size_t before = prefix_;
+    for (auto at = ranges_.begin(); at != ranges_.end() && at->first <= prefix_; at = ranges_.erase(at))
+      prefix_ = std::max(prefix_, at->second);
+    if (prefix_ > before) settled_(prefix_);
+  }
+
+  void pieceDone(std::size_t digits) {
+    const std::size_t done = done_.fetch_add(digits) + digits;
+    if (report_ && std::this_thread::get_id() == owner_)
+      report_(static_cast<double>(done) / static_cast<double>(total_ == 0 ? 1 : total_));
+  }
+
+ private:
+  std::size_t total_;
+  std::size_t leaf_, parallel_;
+  const std::atomic<bool>* stop_;
+  const ConversionReport& report_;
+  std::thread::id owner_;
+  std::atomic<std::size_t> done_{0};
+  std::mutex powersLock_;
+  std::map<std::size_t, std::shared_ptr<const mpz_class>> powers_;
+  std::map<std::pair<std::size_t, long>, SplitResidues> residues_;
+  char* base_;
+  const SettledDigits& settled_;
+  std::mutex settledLock_;
+  std::map<std::size_t, std::size_t> ranges_;  // settled ranges beyond the prefix
+  std::size_t prefix_ = 0;
+};
+
+using Residues = std::array<std::uint64_t, CheckPrimes::kCount>;
+
+// r := r 10^k + word, for each prime.
+void append(const CheckPrimes* check, Residues& r, int k, mp_limb_t word) {
+  if (check == nullptr) return;
+  for (std::size_t i = 0; i < r.size(); ++i) {
+    const Modulus& p = check->moduli[i];
+    r[i] = k == 19 ? p.shiftWord(r[i], word)
+                   : p.add(p.mul(r[i], p.powerOfTen(static_cast<std::uint64_t>(k))), word % p.prime());
+  }
+}
+
+// A short piece, exactly: the fraction times 10^19 over and over, each time
+// the word carried out of it being the next 19 digits.
+FractionDigits writeLeaf(char* out, std::size_t n, const mpz_class& v, long F, bool last, Pieces& pieces) {
+  const auto words = static_cast<std::size_t>(F / 64);
+  std::vector<mp_limb_t> fraction(words, 0);
+  mpz_export(fraction.data(), nullptr, -1, sizeof(mp_limb_t), 0, 0, v.get_mpz_t());
+  const auto times = [&](mp_limb_t m) { return mpn_mul_1(fraction.data(), fraction.data(), static_cast<mp_size_t>(words), m); };
+  FractionDigits d;
+  std::size_t at = 0;
+  for (; at + 19 <= n; at += 19) {
+    const mp_limb_t word = times(kTenTo19);
+    writeWord(out + at, 19, word);
+    append(pieces.check, d.residues, 19, word);
+  }
+  if (at < n) {
+    const int rest = static_cast<int>(n - at);
+    const mp_limb_t word = times(powerOfTen(rest));
+    writeWord(out + at, rest, word);
+    append(pieces.check, d.residues, rest, word);
+  }
+  d.leftover = fraction[words - 1];
+  // The last piece is no split's first half, which its split's product
+  // checks: it is checked against its value worked out apart.
+  if (last && pieces.check != nullptr) {
+    mpz_class power, value;
+    mpz_ui_pow_ui(power.get_mpz_t(), 10, n);
+    value = v * power;
+    mpz_fdiv_q_2exp(value.get_mpz_t(), value.get_mpz_t(), static_cast<mp_bitcnt_t>(F));
+    if (pieces.check->moduli[0].of(value) != d.residues[0]) checkFailed("the last piece of the fraction's digits");
+  }
+  if (last) pieces.settle(out, n);
+  pieces.pieceDone(n);
+  return d;
+}
+
+// floor(v 10^n / 2^F) to out[0..n), 0 <= v < 2^F, F a multiple of 64; returns
+// the fraction left over, below the true one by less than 2^-57.
+//
+// v 10^n1 = H 2^F + g splits the digits: H's are the first n1 and those of
+// g / 2^F the other n2. H comes from v cut to F1 bits (enough for n1 digits),
+// g / 2^F is exact and cut to F2 bits for its own digits. Cutting lowers a
+// value by less than 2^-64 of a unit of its last digit (the guard bits), so a
+// piece's digits come out one too low only where the true leftover lies
+// within 2^-64 below one:
+// - the first piece's digits v1 10^n1 = H - delta, delta < 2^-64, are H - 1
+//   exactly when g / 2^F < delta. Then g's top word is 0 and the first
+//   piece's leftover, g - delta + 1, is past one half: one is added to its
+//   digits. (A true leftover g / 2^F near one keeps its piece's digits, and
+//   the first piece's leftover is then past one half too, but g's top word is
+//   not 0.)
+// - the second piece's leftover lies within 2^-57 below one only once in
+//   2^57 cases: its digits are then made again from the uncut g.
+//
+// Checked, the split's product stands behind its first half: those digits
+// must be H = (v 10^n1 - g) / 2^F modulo each prime.
+FractionDigits writeNode(char* out, std::size_t n, const mpz_class& v, long F, bool top, bool last,
+                         Pieces& pieces) {
+  pieces.checkStop();
+  if (pieces.leaf(n)) return writeLeaf(out, n, v, F, last, pieces);
+  const std::size_t n2 = n / 2;
+  const std::size_t n1 = n - n2;
+  const long F1 = std::min(F, fractionBitsFor(n1));
+  const long F2 = std::min(F, fractionBitsFor(n2));
+
+  mpz_class g;
+  {
+    mpz_class product;
+    multiply(product, v, *pieces.power(n1));
+    mpz_tdiv_r_2exp(g.get_mpz_t(), product.get_mpz_t(), static_cast<mp_bitcnt_t>(F));
+  }
+  strike(Fault::ConversionProduct, g, static_cast<unsigned long>(F / 2));
+  // The split's check takes the first prime: one pass over v and one over g.
+  std::uint64_t high = 0;
+  if (pieces.check != nullptr) {
+    const Modulus& p = pieces.check->moduli[0];
+    const std::uint64_t product = p.mul(p.of(v), pieces.residue(n1, F).tenToN1);
+    high = p.mul(p.sub(product, p.of(g)), pieces.residue(n1, F).inverseTwoToF);
+  }
+  const bool gTiny = topWord(g, F) == 0;
+  const mpz_class second = shiftedDown(g, F - F2);
+  const mpz_class first = F1 < F ? shiftedDown(v, F - F1) : v;
+
+  // The first half is mended and checked as soon as it is written: it is
+  // then settled, while the second half may still be under way.
+  FractionDigits left, right;
+  const auto firstHalf = [&] {
+    left = writeNode(out, n1, first, F1, false, false, pieces);
+    if (F1 < F && gTiny && left.leftover >= kHalf) {
+      increment(out, n1);
+      if (pieces.check != nullptr)
+        for (std::size_t k = 0; k < left.residues.size(); ++k)
+          left.residues[k] = pieces.check->moduli[k].add(left.residues[k], 1);
+    }
+    if (pieces.check != nullptr && left.residues[0] != high) checkFailed("a split of the fraction's digits");
+    pieces.settle(out, n1);
+  };
+  runBoth(top && pieces.parallel(n), firstHalf,
+          [&] { right = writeNode(out + n1, n2, second, F2, false, last, pieces); });
+  if (F2 < F && right.leftover >= kNearOne) right = writeNode(out + n1, n2, g, F, false, last, pieces);
+
+  FractionDigits d;
+  d.leftover = right.leftover;
+  if (pieces.check != nullptr) {
+    for (std::size_t k = 0; k < d.residues.size(); ++k) {
+      const Modulus& p = pieces.check->moduli[k];
+      d.residues[k] = p.add(p.mul(left.residues[k], p.powerOfTen(n2)), right.residues[k]);
+    }
+  }
+  return d;
+}
+
+}  // namespace
+
+long fractionBitsFor(std::size_t n) {
+  // log2 10 = 3.3219280948873623478..., rounded up; one bit more for the
+  // rounding of the product.
+  const auto bits = static_cast<long>(std::ceil(static_cast<long double>(n) * 3.3219280948873623479L)) + 1;
+  return (bits + kGuardBits + 63) / 64 * 64;
+}
+
+FractionDigits writeFractionDigits(char* out, std::size_t n, const mpz_class& f, long F,
+                                   const std::atomic<bool>* stop, const ConversionReport& report,
+                                   const CheckPrimes* check, const SettledDigits& settled) {
+  assert(mpz_sgn(f.get_mpz_t()) >= 0 && static_cast<long>(mpz_sizeinbase(f.get_mpz_t(), 2)) <= F);
+  Pieces pieces(out, n, stop, report, check, settled);
+  // Whole words: f / 2^F = (f 2^pad) / 2^(F + pad).
+  const long pad = (64 - F % 64) % 64;
+  mpz_class padded;
+  if (pad != 0) mpz_mul_2exp(padded.get_mpz_t(), f.get_mpz_t(), static_cast<mp_bitcnt_t>(pad));
+  const mpz_class& whole = pad != 0 ? padded : f;
+  if (n == 0) {
+    FractionDigits d;
+    d.leftover = topWord(whole, F + pad);
+    return d;
+  }
+  return writeNode(out, n, whole, F + pad, true, true, pieces);
+}
+
+}  // namespace velmora::engine

@@ -1,0 +1,55 @@
+// The decimal digits of a binary fraction, by multiplications alone.
+//
+// A number in [0, 1) held as f / 2^F has its first n decimal digits in
+// floor(f 10^n / 2^F). Multiplying by 10^(n/2) splits it: the integer part
+// holds the first half of the digits, the fraction left over the second, and
+// each half needs only half of the bits. The halves split again down to
+// pieces short enough to write directly. No division is done anywhere, which
+// is what makes this two to three times faster than turning the integer
+// floor(f 10^n / 2^F) into decimal.
+#pragma once
+
+#include <gmpxx.h>
+
+#include <array>
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+
+#include "newton/check.h"
+#include "newton/decimal_conversion.h"
+
+namespace velmora::engine {
+
+struct FractionDigits {
+  // The fraction left over, frac(f 10^n / 2^F), as a 64-bit fixed-point
+  // number that lies below it by less than 2^-56: the caller tells from it
+  // whether an error in f could change the last digit.
+  std::uint64_t leftover = 0;
+  // The digits' value modulo each of the check's primes, when checked.
+  std::array<std::uint64_t, CheckPrimes::kCount> residues{};
+};
+
+// Writes floor(f 10^n / 2^F), 0 <= f < 2^F, as exactly n digits with zeros in
+// front to out[0..n). Throws RunCancelled when `stop` reads true between
+// pieces. With `check`, every split's product is checked against the digits
+// it gave (ResultCheckFailed when one is not).
+//
+// `settled` is told, one call at a time, how long a beginning of out has
+// been written and checked: only a carry can still reach into it, from
+// digits after it, through a run of nines at its end.
+using SettledDigits = std::function<void(std::size_t length)>;
+FractionDigits writeFractionDigits(char* out, std::size_t n, const mpz_class& f, long F,
+                                   const std::atomic<bool>* stop = nullptr,
+                                   const ConversionReport& report = {},
+                                   const CheckPrimes* check = nullptr,
+                                   const SettledDigits& settled = {});
+
+// The bits a fraction needs for its first n digits to be told from it, and
+// the guard bits on top that keep the digits of a cut fraction exact but in
+// cases the conversion sees and mends: ceil(n log2 10) + 64, rounded up to
+// whole 64-bit words.
+long fractionBitsFor(std::size_t n);
+
+}  // namespace velmora::engine

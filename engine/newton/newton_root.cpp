@@ -1,0 +1,609 @@
+#include "newton/newton_root.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cassert>
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <vector>
+
+#include "newton/check.h"
+#include "newton/two_threads.h"
+
+namespace velmora::engine {
+
+// The corrections settle() made at most in one call since the count was last
+// reset: the tests hold the estimates to the bounds they promise.
+std::atomic<int> mostCorrections{0};
+
+// How often the floor could not be told from the estimate.
+std::atomic<long> exactRemainders{0};
+
+int mostSettleCorrections() { return mostCorrections.load(); }
+void resetSettleCorrections() { mostCorrections.store(0); }
+long exactRemaindersWorkedOut() { return exactRemainders.load(); }
+
+namespace {
+
+// Bits kept beyond what a step needs, so that truncation errors stay far
+// below the iteration's own.
+constexpr long kGuardBits = 16;
+// Roots of up to this many bits come straight from long double arithmetic.
+constexpr long kShortRootBits = 60;
+// Products whose shorter operand has at least tuning().multiplyParallelBits
+// bits (2^19) are split over two threads: below it a thread costs more than
+// it saves.
+std::size_t parallelBits() { return tuning().multiplyParallelBits; }
+// How far below the remainder's own size its estimate must be exact for the
+// floor to be told from it: remainders of random radicands lie that close to
+// 0 or to their bound once in 2^100 cases, exact cubes always.
+constexpr long kMarginBits = 128;
+
+long bitLength(const mpz_class& v) {
+  return mpz_sgn(v.get_mpz_t()) == 0 ? 0 : static_cast<long>(mpz_sizeinbase(v.get_mpz_t(), 2));
+}
+
+// z := floor(x / 2^k); k < 0 multiplies by 2^-k.
+void shiftDown(mpz_class& z, const mpz_class& x, long k) {
+  if (k >= 0) {
+    mpz_fdiv_q_2exp(z.get_mpz_t(), x.get_mpz_t(), static_cast<mp_bitcnt_t>(k));
+  } else {
+    mpz_mul_2exp(z.get_mpz_t(), x.get_mpz_t(), static_cast<mp_bitcnt_t>(-k));
+  }
+}
+
+mpz_class shiftedDown(const mpz_class& x, long k) {
+  mpz_class z;
+  shiftDown(z, x, k);
+  return z;
+}
+
+mpz_class shiftedUp(const mpz_class& x, long k) { return shiftedDown(x, -k); }
+
+// The cost of a multiplication of b-bit numbers, in the units the share of
+// work done is counted in.
+double cost(long bits) {
+  const double b = std::max(64.0, static_cast<double>(bits));
+  return b * std::log2(b);
+}
+
+// Sums the planned work up front and reports the share done as it goes.
+class Work {
+ public:
+  Work(const NewtonReport& report, double total) : report_(report), total_(total) {}
+  void done(double units, std::int64_t rootBits) {
+    done_ += units;
+    if (report_) report_(rootBits, std::min(1.0, done_ / total_));
+  }
+
+ private:
+  const NewtonReport& report_;
+  double total_;
+  double done_ = 0;
+};
+
+// --- estimates with a bound on their error -----------------------------------
+
+// m 2^e, within 2^err of the value it stands for (err = kExact: equal to it).
+struct Approx {
+  static constexpr long kExact = std::numeric_limits<long>::min() / 4;
+  mpz_class m;
+  long e = 0;
+  long err = kExact;
+
+  // |m 2^e| < 2^bits().
+  long bits() const { return mpz_sgn(m.get_mpz_t()) == 0 ? kExact : bitLength(m) + e; }
+  // A bound on the value stood for: below 2^magnitude() + 1.
+  long magnitude() const { return std::max(bits(), err + 1); }
+  bool exactZero() const { return mpz_sgn(m.get_mpz_t()) == 0 && err == kExact; }
+};
+
+// A bound on the sum of two errors.
+long errorOfSum(long a, long b) {
+  if (a == Approx::kExact) return b;
+  if (b == Approx::kExact) return a;
+  return std::max(a, b) + 1;
+}
+
+Approx exactly(const mpz_class& v) { return Approx{v, 0, Approx::kExact}; }
+
+// a with the bits of its mantissa below 2^at dropped (toward zero).
+Approx cut(const Approx& a, long at) {
+  if (at <= a.e) return a;
+  Approx c;
+  mpz_tdiv_q_2exp(c.m.get_mpz_t(), a.m.get_mpz_t(), static_cast<mp_bitcnt_t>(at - a.e));
+  c.e = at;
+  c.err = errorOfSum(a.err, at);
+  return c;
+}
+
+// a b, its own rounding within 2^target: each factor is cut as far as that
+// allows, so the product costs no more than the precision asked for. The
+// factors' own errors are carried into the bound.
+Approx product(const Approx& a, const Approx& b, long target) {
+  if (a.exactZero() || b.exactZero()) return Approx{};
+  const Approx x = cut(a, target - 2 - b.magnitude());
+  const Approx y = cut(b, target - 2 - a.magnitude());
+  Approx p;
+  multiply(p.m, x.m, y.m);
+  p.e = x.e + y.e;
+  // With A = x + ex the value a stands for and B = y + ey that of b,
+  // AB - xy = A ey + y ex.
+  long err = Approx::kExact;
+  if (y.err != Approx::kExact) err = errorOfSum(err, a.magnitude() + 1 + y.err);
+  if (x.err != Approx::kExact && mpz_sgn(y.m.get_mpz_t()) != 0) err = errorOfSum(err, y.bits() + x.err);
+  p.err = err;
+  return p;
+}
+
+Approx times(Approx a, unsigned long c) {
+  a.m *= c;
+  if (a.err != Approx::kExact) a.err += bitLength(mpz_class(c));
+  return a;
+}
+
+Approx scaled(Approx a, long k) {
+  a.e += k;
+  if (a.err != Approx::kExact) a.err += k;
+  return a;
+}
+
+// a - b. Bits far below the error bound are dropped first, so that an exact
+// long term does not drag its full length into the sum.
+Approx difference(const Approx& a0, const Approx& b0) {
+  const long bound = errorOfSum(a0.err, b0.err);
+  const Approx a = bound == Approx::kExact ? a0 : cut(a0, bound - 6);
+  const Approx b = bound == Approx::kExact ? b0 : cut(b0, bound - 6);
+  Approx d;
+  // A zero mantissa takes the other's scale: it has none of its own.
+  const long ae = mpz_sgn(a.m.get_mpz_t()) == 0 ? b.e : a.e;
+  const long be = mpz_sgn(b.m.get_mpz_t()) == 0 ? a.e : b.e;
+  d.e = std::min(ae, be);
+  d.m = shiftedUp(a.m, ae - d.e) - shiftedUp(b.m, be - d.e);
+  d.err = errorOfSum(a.err, b.err);
+  return d;
+}
+
+// Whether the value a stands for is surely above zero.
+bool surelyPositive(const Approx& a) {
+  if (mpz_sgn(a.m.get_mpz_t()) <= 0) return false;
+  return a.err == Approx::kExact || a.bits() - 2 > a.err;
+}
+
+// a + b.
+Approx sum(const Approx& a, Approx b) {
+  b.m = -b.m;
+  return difference(a, b);
+}
+
+// Where n - d^3 surely lies, from `rest`, an estimate of it within
+// 2^(2 bits(d) - kMarginBits), and `d`, the root or an estimate of it.
+enum class Verdict {
+  Floor,     // 0 <= n - d^3 < 3 d^2 + 3 d + 1 = (d + 1)^3 - d^3: d is the floor
+  TooHigh,   // n - d^3 < 0
+  TooLow,    // n - d^3 >= (d + 1)^3 - d^3
+  Unsure,    // too close to tell: work out the remainder exactly
+};
+
+Verdict judge(const Approx& rest, const Approx& d) {
+  const long bound = 2 * d.bits() - kMarginBits;
+  if (rest.err != Approx::kExact && rest.err > bound) return Verdict::Unsure;
+  // (d + 1)^3 - d^3, within 2^(bound - 1) even with d itself an estimate.
+  const Approx step =
+      sum(sum(times(product(d, d, bound - 4), 3), times(d, 3)), exactly(mpz_class(1)));
+  if (surelyPositive(rest) || rest.exactZero()) {
+    if (surelyPositive(difference(step, rest))) return Verdict::Floor;
+    const Approx over = difference(rest, step);
+    if (surelyPositive(over) || over.exactZero()) return Verdict::TooLow;
+    return Verdict::Unsure;
+  }
+  if (surelyPositive(difference(exactly(0), rest))) return Verdict::TooHigh;
+  return Verdict::Unsure;
+}
+
+// --- exact remainders ------------------------------------------------------------
+
+// Brings root and rem = n - root^3 to 0 <= rem < 3 root^2 + 3 root + 1, the
+// floor and its remainder, a unit at a time. The caller's estimate is within
+// `bound` units of the floor, which the count of units asserts.
+void settle(mpz_class& root, mpz_class& rem, int bound) {
+  int corrections = 0;
+  mpz_class step;  // (root + 1)^3 - root^3 = 3 root^2 + 3 root + 1
+  while (mpz_sgn(rem.get_mpz_t()) < 0) {
+    root -= 1;
+    step = 3 * root * (root + 1) + 1;
+    rem += step;
+    ++corrections;
+  }
+  for (;;) {
+    step = 3 * root * (root + 1) + 1;
+    if (rem < step) break;
+    rem -= step;
+    root += 1;
+    ++corrections;
+  }
+  int most = mostCorrections.load(std::memory_order_relaxed);
+  while (corrections > most && !mostCorrections.compare_exchange_weak(most, corrections)) {
+  }
+  assert(corrections <= bound);
+  (void)bound;
+}
+
+// The root and remainder of a number below 2^180. The double nearest the top
+// bits of n is within 2^-52 of them relative, and its cube root within 2^-51
+// of their root, so the estimate e is within r 2^-50 of the root r (< 2^60),
+// and x = e + e 2^-45 + 2 lies above it by at most r 2^-44 + 3. Newton's step
+// on integers, x := floor((2 x + floor(n / x^2)) / 3), never goes below the
+// floor of the root (the mean of x, x and n / x^2 is at least their
+// geometric mean, the root) and goes down from any x above it; from there it
+// reaches the floor in at most three steps, the error squaring at each.
+BinaryRoot shortCubeRoot(const mpz_class& n) {
+  const long bits = bitLength(n);
+  const long drop = std::max(0L, bits - 53);
+  const mpz_class top = shiftedDown(n, drop);  // exact in a double
+  const double estimate = std::cbrt(std::ldexp(mpz_get_d(top.get_mpz_t()), static_cast<int>(drop)));
+  static_assert(sizeof(unsigned long) * 8 >= kShortRootBits + 2);
+  mpz_class root = static_cast<unsigned long>(estimate + std::ldexp(estimate, -45)) + 2UL;
+  mpz_class next, square;
+  for (int steps = 0;; ++steps) {
+    square = root * root;
+    mpz_fdiv_q(next.get_mpz_t(), n.get_mpz_t(), square.get_mpz_t());
+    next += 2 * root;
+    mpz_fdiv_q_ui(next.get_mpz_t(), next.get_mpz_t(), 3);
+    if (next >= root) break;
+    assert(steps < 3);
+    root.swap(next);
+  }
+  mpz_class rem = n - root * root * root;
+  settle(root, rem, 0);
+  return BinaryRoot{std::move(root), [rem] { return rem; }};  // exact, nothing to check
+}
+
+// What the final step of a fresh root leaves: d = x0 2^s + delta, with
+// r0 = n - (x0 2^s)^3 known exactly. Then
+//   n - d^3 = r0 - 3 delta x0^2 2^2s - 3 delta^2 x0 2^s - delta^3.
+struct FreshStep {
+  mpz_class r0, x0, x0Square, delta;  // r0 stands for r0 2^r0Shift
+  long s = 0;
+  long r0Shift = 0;
+
+  mpz_class remainder() const {
+    mpz_class cross, deltaSquare, w, p;
+    runBoth(
+        twoCores() && static_cast<std::size_t>(bitLength(delta)) >= parallelBits(),
+        [&] { mpz_mul(deltaSquare.get_mpz_t(), delta.get_mpz_t(), delta.get_mpz_t()); },
+        [&] { mpz_mul(cross.get_mpz_t(), x0.get_mpz_t(), delta.get_mpz_t()); });
+    // w = 3 d0^2 + 3 d0 delta + delta^2, d0 = x0 2^s
+    w = shiftedUp(x0Square, 2 * s) + shiftedUp(cross, s);
+    w *= 3;
+    w += deltaSquare;
+    multiply(p, delta, w);
+    return shiftedUp(r0, r0Shift) - p;
+  }
+
+  // The same, within 2^(2 bits(d) - kMarginBits): the first term's product
+  // at half length, the others from their leading bits.
+  Approx estimate(long rootBits) const {
+    const long target = 2 * rootBits - kMarginBits - 24;
+    const Approx first = scaled(
+        times(product(exactly(delta), exactly(x0Square), target - 2 - 2 * s), 3), 2 * s);
+    const Approx deltaSquare = product(exactly(delta), exactly(delta), target - 4 - s - bitLength(x0));
+    const Approx second = scaled(times(product(deltaSquare, exactly(x0), target - 2 - s), 3), s);
+    const Approx third = product(deltaSquare, exactly(delta), target);
+    return difference(difference(difference(Approx{r0, r0Shift, Approx::kExact}, first), second), third);
+  }
+};
+
+// n = m 2^shift = W^3 + (n - W^3), modulo each prime, with W = x0 2^s + delta
+// and the remainder taken as the step leaves it, r0 - delta w: the identity
+// holds exactly when r0 = n - (x0 2^s)^3 and W were made right from x0 and
+// delta, the products of the final step. Its bounds are the verdict's.
+void verifyFreshRoot(const CheckPrimes& check, const mpz_class& m, long shift, const FreshStep& step,
+                     const mpz_class& root) {
+  for (const Modulus& p : check.moduli) {
+    const std::uint64_t n = p.mul(p.of(m), p.powerOfTwo(static_cast<std::uint64_t>(shift)));
+    const std::uint64_t twoS = p.powerOfTwo(static_cast<std::uint64_t>(step.s));
+    const std::uint64_t d0 = p.mul(p.of(step.x0), twoS);
+    const std::uint64_t delta = p.of(step.delta);
+    const std::uint64_t r0 = p.mul(p.of(step.r0), p.powerOfTwo(static_cast<std::uint64_t>(step.r0Shift)));
+    // w = 3 d0^2 + 3 d0 delta + delta^2
+    const std::uint64_t w =
+        p.add(p.mul(3, p.add(p.mul(d0, d0), p.mul(d0, delta))), p.mul(delta, delta));
+    const std::uint64_t rest = p.sub(r0, p.mul(delta, w));
+    const std::uint64_t d = p.of(root);
+    if (p.add(p.mul(p.mul(d, d), d), rest) != n) checkFailed("root and remainder of the final step");
+  }
+}
+
+// n = m 2^shift = root^3 + rem modulo each prime, for a remainder worked out
+// in full.
+void verifyRemainder(const CheckPrimes& check, const mpz_class& m, long shift, const mpz_class& root,
+                     const mpz_class& rem) {
+  for (const Modulus& p : check.moduli) {
+    const std::uint64_t n = p.mul(p.of(m), p.powerOfTwo(static_cast<std::uint64_t>(shift)));
+    const std::uint64_t d = p.of(root);
+    if (p.add(p.mul(p.mul(d, d), d), p.of(rem)) != n) checkFailed("root and remainder");
+  }
+}
+
+}  // namespace
+
+void multiply(mpz_class& z, const mpz_class& a, const mpz_class& b) {
+  const std::size_t aBits = mpz_sizeinbase(a.get_mpz_t(), 2);
+  const std::size_t bBits = mpz_sizeinbase(b.get_mpz_t(), 2);
+  // A square is cheaper whole than as two halves.
+  if (&a == &b || std::min(aBits, bBits) < parallelBits() || !twoCores()) {
+    mpz_mul(z.get_mpz_t(), a.get_mpz_t(), b.get_mpz_t());
+    return;
+  }
+  // Split the longer operand: x = hi 2^k + lo, x y = (hi y) 2^k + lo y.
+  const mpz_class& x = aBits >= bBits ? a : b;
+  const mpz_class& y = aBits >= bBits ? b : a;
+  const auto k = static_cast<mp_bitcnt_t>(std::max(aBits, bBits) / 2);
+  mpz_class hi, lo, lowProduct;
+  // Truncated, both parts take x's sign, and x = hi 2^k + lo holds for either.
+  mpz_tdiv_q_2exp(hi.get_mpz_t(), x.get_mpz_t(), k);
+  mpz_tdiv_r_2exp(lo.get_mpz_t(), x.get_mpz_t(), k);
+  mpz_class highProduct;
+  runBoth(
+      true, [&] { mpz_mul(highProduct.get_mpz_t(), hi.get_mpz_t(), y.get_mpz_t()); },
+      [&] { mpz_mul(lowProduct.get_mpz_t(), lo.get_mpz_t(), y.get_mpz_t()); });
+  mpz_mul_2exp(z.get_mpz_t(), highProduct.get_mpz_t(), k);
+  z += lowProduct;
+}
+
+BinaryRoot newtonCubeRoot(const mpz_class& n, const NewtonReport& report, const CheckPrimes* check) {
+  return newtonCubeRoot(n, 0, report, check);
+}
+
+BinaryRoot newtonCubeRoot(const mpz_class& m, long shift, const NewtonReport& report,
+                          const CheckPrimes* check) {
+  assert(mpz_sgn(m.get_mpz_t()) > 0 && shift >= 0);
+  // n = m 2^shift = a 2^(3e) with a in [1/8, 1): the root is a^(1/3) 2^e,
+  // e bits long. Only n's top bits are read, and n - d0^3 below.
+  const auto topOf = [&m, shift](mpz_class& z, long k) { shiftDown(z, m, k - shift); };  // floor(n / 2^k)
+  const long bits = bitLength(m) + shift;
+  const long e = (bits + 2) / 3;
+  if (e <= kShortRootBits) {
+    BinaryRoot r = shortCubeRoot(shiftedUp(m, shift));
+    if (report) report(e, 1.0);
+    return r;
+  }
+
+  // The precisions of y ~ a^(-1/3), in bits after the point: each step
+  // doubles the one before, less the guard, up to half the root's length,
+  // which the final step doubles once more.
+  const long h0 = e / 2 + 1 + kGuardBits;
+  std::vector<long> precisions{h0};
+  while (precisions.back() > 48) precisions.push_back((precisions.back() + 1) / 2 + kGuardBits);
+  std::reverse(precisions.begin(), precisions.end());
+
+  double total = 5 * cost(e);  // the final step and the floor's test
+  for (std::size_t i = 1; i < precisions.size(); ++i) total += 3 * cost(precisions[i]);
+  Work work(report, total);
+
+  // Step 0: y from the top 64 bits of n in double precision, good to 48 bits.
+  long h = precisions.front();
+  mpz_class y;
+  {
+    mpz_class top;
+    topOf(top, bits - 64);
+    const double a = std::ldexp(mpz_get_d(top.get_mpz_t()), static_cast<int>(bits - 64 - 3 * e));
+    mpz_set_d(y.get_mpz_t(), std::ldexp(1.0 / std::cbrt(a), static_cast<int>(h)));
+  }
+
+  // y := y + y (1 - a y^3) / 3, at precision p from precision h.
+  // Invariant: y 2^-h = a^(-1/3) (1 + delta) with |delta| <= 2^-(h-3); the
+  // double of step 0 is within 2^-50 and h <= 48 there.
+  // With eps = 1 - a y^3 = -3 delta - 3 delta^2 - delta^3, |eps| <= 3.01 |delta|
+  // < 2^-(h-5), so the first p + g - h + 5 bits of eps 2^(p+g) are all the
+  // step needs. The exact step lands on
+  //   a^(-1/3) (1 - 2 delta^2 - (4/3) delta^3 - delta^4 / 3),
+  // within 2.01 delta^2 <= 2^-(2h-7) relative; the cuts (a and y^3 to p + g
+  // bits, the products, the division by 3: a >= 1/8 and y <= 2 keep each
+  // within 2^-(p+g-4) relative) and y's new last place 2^-p add at most
+  // 2^-(p-1). The schedule keeps 2h >= p + 2g, so the new
+  //   |delta| <= 2^-(p+2g-7) + 2^-(p-1) < 2^-(p-3).
+  mpz_class a, cube, t;
+  for (std::size_t i = 1; i < precisions.size(); ++i) {
+    const long p = precisions[i];
+    topOf(a, 3 * e - (p + kGuardBits));               // a 2^(p+g)
+    mpz_mul(t.get_mpz_t(), y.get_mpz_t(), y.get_mpz_t());
+    multiply(cube, t, y);                              // y^3 2^(3h)
+    shiftDown(cube, cube, 3 * h - (p + kGuardBits));  // y^3 2^(p+g)
+    multiply(t, a, cube);                              // a y^3 2^(2(p+g))
+    shiftDown(t, t, p + kGuardBits);
+    t = shiftedUp(mpz_class(1), p + kGuardBits) - t;   // (1 - a y^3) 2^(p+g)
+    assert(bitLength(t) <= p + kGuardBits - h + 6);    // |eps| < 2^-(h-5), and cuts
+    multiply(t, t, y);                                 // y (1 - a y^3) 2^(h+p+g)
+    shiftDown(t, t, h + kGuardBits);
+    mpz_fdiv_q_ui(t.get_mpz_t(), t.get_mpz_t(), 3);
+    y = shiftedUp(y, p - h) + t;
+    h = p;
+    work.done(3 * cost(p), p - 8);
+  }
+
+  // Final step: x0 = a y^2 ~ a^(1/3) to h bits, d0 = x0 2^s its root-sized
+  // form, then one Newton step on the root itself,
+  //   d = d0 + (n - d0^3) / (3 d0^2),
+  // with 1 / (3 d0^2) taken from y^2.
+  // x0 = a^(1/3) (1 + eta) with |eta| <= 2^-(h-5) (2 delta and the cuts), so
+  // |n - d0^3| <= 3.1 |eta| d0^3 and |delta| <= 2^(e-h+6). The step on the
+  // root leaves an error of eta^2 d0 <= 2^(e-2h+10), and 1 / (3 d0^2) from
+  // y^2 (within 2^-(h-6) relative) one of |delta| 2^-(h-6) <= 2^(e-2h+12);
+  // h = e/2 + 1 + g makes both below 2^(10-2g) = 2^-22 of a unit. Cutting r0
+  // to h + 2g bits costs 2^-(h+2g) of delta, and the division's floor a unit:
+  // d is within a unit of the true root, the floor, or one off.
+  FreshStep step;
+  step.s = e - h;
+  mpz_class z;
+  mpz_mul(z.get_mpz_t(), y.get_mpz_t(), y.get_mpz_t());
+  shiftDown(z, z, h);          // y^2 2^h
+  topOf(a, 3 * e - h);  // a 2^h
+  multiply(step.x0, a, z);
+  shiftDown(step.x0, step.x0, h);  // x0 2^h
+  mpz_mul(step.x0Square.get_mpz_t(), step.x0.get_mpz_t(), step.x0.get_mpz_t());
+  // n - d0^3 = 2^t (m 2^(shift-t) - x0^3 2^(3s-t)), exact: t = min(shift, 3s)
+  // low bits that both leave zero are not written out.
+  multiply(step.r0, step.x0Square, step.x0);
+  step.r0Shift = std::min(shift, 3 * step.s);
+  step.r0 = shiftedUp(m, shift - step.r0Shift) - shiftedUp(step.r0, 3 * step.s - step.r0Shift);
+  work.done(3 * cost(e), e - 8);
+
+  // delta = r0 / (3 d0^2) ~ r0 y^2 2^(-2e) / 3, from the top bits of r0.
+  const long cut = std::max(0L, bitLength(step.r0) + step.r0Shift - (h + 2 * kGuardBits));
+  shiftDown(step.delta, step.r0, cut - step.r0Shift);
+  multiply(step.delta, step.delta, z);
+  shiftDown(step.delta, step.delta, h + 2 * e - cut);
+  mpz_fdiv_q_ui(step.delta.get_mpz_t(), step.delta.get_mpz_t(), 3);
+  assert(mpz_sgn(step.r0.get_mpz_t()) == 0 || bitLength(step.r0) + step.r0Shift <= 3 * e - h + 8);
+  assert(bitLength(step.delta) <= e - h + 6);
+
+  BinaryRoot r;
+  r.root = shiftedUp(step.x0, step.s) + step.delta;
+  if (judge(step.estimate(e), exactly(r.root)) == Verdict::Floor) {
+    strike(Fault::RootBits, r.root, static_cast<unsigned long>(e / 2));
+    if (check != nullptr) verifyFreshRoot(*check, m, shift, step, r.root);
+    auto held = std::make_shared<const FreshStep>(std::move(step));
+    r.remainder = [held] { return held->remainder(); };
+  } else {
+    // Off by a unit, or an exact cube or its neighbour: settle it exactly.
+    exactRemainders.fetch_add(1, std::memory_order_relaxed);
+    mpz_class rem = step.remainder();
+    settle(r.root, rem, 1);
+    strike(Fault::RootBits, r.root, static_cast<unsigned long>(e / 2));
+    if (check != nullptr) verifyRemainder(*check, m, shift, r.root, rem);
+    r.remainder = [rem = std::move(rem)] { return rem; };
+  }
+  work.done(2 * cost(e), e);
+  return r;
+}
+
+namespace {
+
+// What one step of a continuation leaves. With T = 10^k, x = root T and
+// n' = n T^3, the step from x lands on d = x + q, q ~ remainder T / (3 root^2);
+// with rho = remainder T - 3 q root^2,
+//   n' - d^3 = T^2 rho - 3 q^2 root T - q^3.
+struct ContinuationStep {
+  mpz_class root, remainder, scale, q;
+
+  mpz_class newRoot() const {
+    mpz_class d;
+    multiply(d, root, scale);
+    return d + q;
+  }
+
+  mpz_class newRemainder() const {
+    mpz_class rootSquare, rho, t, u;
+    mpz_mul(rootSquare.get_mpz_t(), root.get_mpz_t(), root.get_mpz_t());
+    multiply(rho, remainder, scale);
+    multiply(t, q, rootSquare);
+    rho -= 3 * t;
+    mpz_mul(t.get_mpz_t(), scale.get_mpz_t(), scale.get_mpz_t());
+    multiply(rho, rho, t);                       // T^2 rho
+    mpz_mul(u.get_mpz_t(), q.get_mpz_t(), q.get_mpz_t());
+    multiply(t, root, scale);
+    t *= 3;
+    t += q;                                      // 3 root T + q
+    multiply(u, u, t);                           // q^2 (3 root T + q)
+    return rho - u;
+  }
+};
+
+}  // namespace
+
+ContinuedRoot continueCubeRoot(const mpz_class& root, const mpz_class& remainder, std::uint64_t k,
+                             const NewtonReport& report) {
+  assert(mpz_sgn(root.get_mpz_t()) > 0);
+  mpz_class scale;  // T
+  mpz_ui_pow_ui(scale.get_mpz_t(), 10, k);
+  const long rootBits = bitLength(root);
+  const long scaleBits = bitLength(scale);
+  const long e = rootBits + scaleBits;  // the new root's bits, or one more
+
+  if (scale > root) {
+    // Fewer digits held than asked for: one step would not reach them.
+    // Start over from n T^3, n = root^3 + remainder.
+    mpz_class n, cube;
+    mpz_mul(n.get_mpz_t(), root.get_mpz_t(), root.get_mpz_t());
+    multiply(n, n, root);
+    n += remainder;
+    mpz_mul(cube.get_mpz_t(), scale.get_mpz_t(), scale.get_mpz_t());
+    multiply(cube, cube, scale);
+    multiply(n, n, cube);
+    BinaryRoot fresh = newtonCubeRoot(n, report);
+    ContinuedRoot c;
+    mpz_tdiv_r(c.low.get_mpz_t(), fresh.root.get_mpz_t(), scale.get_mpz_t());
+    c.root = [d = std::move(fresh.root)] { return d; };
+    c.remainder = std::move(fresh.remainder);
+    return c;
+  }
+
+  // With x = root T below the new root by less than T <= root, one Newton
+  // step lands at most T / root + (T / root)^2 / 3 < 1.34 above it, at
+  // x + q with q = remainder T / (3 root^2). The quotient q and
+  // rho = remainder T - 3 q root^2 come from the leading bits of both. The
+  // new root has e or e - 1 bits, so its remainder's estimate must be good to
+  // 2^(2 (e - 1) - margin), and rho to that over T^2.
+  auto step = std::make_shared<ContinuationStep>(ContinuationStep{root, remainder, scale, 0});
+  Work work(report, 6 * cost(scaleBits));
+  const long within = 2 * (e - 1) - kMarginBits - 24;
+  const long target = within - 6 - 2 * scaleBits;
+  const Approx num = product(exactly(remainder), exactly(scale), target - 1);
+  const Approx den =
+      cut(times(product(exactly(root), exactly(root), target - 6 - scaleBits), 3), target - 4 - scaleBits);
+  mpz_class& q = step->q;
+  {
+    const long shift = num.e - den.e;
+    mpz_fdiv_q(q.get_mpz_t(), shiftedUp(num.m, std::max(0L, shift)).get_mpz_t(),
+               shiftedUp(den.m, std::max(0L, -shift)).get_mpz_t());
+  }
+  work.done(4 * cost(scaleBits), e - scaleBits / 2);
+  // The new root, to well within its last place, for the bound on the remainder.
+  const Approx rootAbout = product(exactly(root), exactly(scale), e - kMarginBits);
+
+  bool known = false;
+  for (int tries = 0; tries < 4 && !known; ++tries) {
+    // rho = num - q den, within err(num) + q err(den).
+    Approx qDen = den;
+    multiply(qDen.m, den.m, q);
+    qDen.err = den.err + bitLength(q) + 1;
+    const Approx rho = difference(num, qDen);
+    // n' - d^3 = T^2 rho - 3 q^2 root T - q^3, each within 2^within.
+    const Approx first =
+        product(product(rho, exactly(scale), within - 2 - scaleBits), exactly(scale), within);
+    const Approx qSquare = product(exactly(q), exactly(q), within - 8 - rootBits - scaleBits);
+    const Approx second = times(
+        product(product(qSquare, exactly(root), within - 6 - scaleBits), exactly(scale), within - 2), 3);
+    const Approx third = product(qSquare, exactly(q), within);
+    const Approx rest = difference(difference(first, second), third);
+    switch (judge(rest, difference(rootAbout, exactly(-q)))) {
+      case Verdict::Floor: known = true; break;
+      case Verdict::TooHigh: q -= 1; break;
+      case Verdict::TooLow: q += 1; break;
+      case Verdict::Unsure: tries = 4; break;
+    }
+    if (mpz_sgn(q.get_mpz_t()) < 0 || q >= scale) break;
+  }
+
+  ContinuedRoot c;
+  if (known) {
+    c.low = q;
+    c.root = [step] { return step->newRoot(); };
+    c.remainder = [step] { return step->newRemainder(); };
+  } else {
+    exactRemainders.fetch_add(1, std::memory_order_relaxed);
+    mpz_class d = step->newRoot();
+    mpz_class rem = step->newRemainder();
+    settle(d, rem, 2);
+    mpz_tdiv_r(c.low.get_mpz_t(), d.get_mpz_t(), scale.get_mpz_t());
+    c.root = [d = std::move(d)] { return d; };
+    c.remainder = [rem = std::move(rem)] { return rem; };
+  }
+  work.done(2 * cost(scaleBits), e);
+  return c;
+}
+
+}  // namespace velmora::engine

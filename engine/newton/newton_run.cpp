@@ -1,0 +1,293 @@
+#include "newton/newton_run.h"
+
+#include <algorithm>
+#include <array>
+#include <cassert>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "newton/check.h"
+#include "newton/decimal_conversion.h"
+#include "newton/fraction_digits.h"
+#include "newton/memory_budget.h"
+#include "newton/natural_value.h"
+#include "newton/newton_root.h"
+#include "run/new_state.h"
+#include "run/result_stream.h"
+
+namespace velmora::engine {
+namespace {
+
+// Splits a run's work between its parts in proportion to their estimated
+// cost, so that the share reported follows the time spent.
+class Stages {
+ public:
+  Stages(RunMeter& meter, std::int64_t integerDigits) : meter_(meter), integer_(integerDigits) {}
+  // Sets the parts' weights: reading the radicand, the iteration, writing
+  // the root.
+  void plan(double in, double iteration, double out) {
+    const double total = in + iteration + out;
+    in_ = in / total;
+    iteration_ = iteration / total;
+  }
+  void afterInput() { meter_.report(0, in_); }
+  NewtonReport iteration() {
+    return [this](std::int64_t rootBits, double work) {
+      // A root of b bits has its first floor(b log10 2) decimal digits.
+      const auto digits = static_cast<std::int64_t>(static_cast<double>(rootBits) * 0.30102999566);
+      meter_.report(digits - integer_, in_ + iteration_ * work);
+    };
+  }
+  // Writing the root out: every digit is established by then.
+  ConversionReport output(std::int64_t precision) {
+    return [this, precision](double share) {
+      meter_.report(precision, in_ + iteration_ + (1 - in_ - iteration_) * share);
+    };
+  }
+  void done(std::int64_t precision) { meter_.report(precision, 1.0); }
+
+ private:
+  RunMeter& meter_;
+  std::int64_t integer_;
+  double in_ = 0, iteration_ = 0;
+};
+
+// The memory for working out the remainder of a root of `rootDigits` digits
+// once a run has ended: a few numbers of twice and three times the root's
+// length, and GMP's room for their product.
+std::uint64_t remainderBytes(std::int64_t rootDigits) {
+  return (std::uint64_t{64} << 10) + 10 * static_cast<std::uint64_t>(rootDigits);
+}
+
+// The root of the scaled radicand `s`, which has `rootDigits` digits, the
+// exact way: n = typed digits * 1000^zeroTriples written out, its integer
+// root found and written in decimal. The fraction's way below is faster; this
+// one settles the roots it cannot.
+RootState extractExact(const ScaledRadicand& s, std::int64_t rootDigits, RunMeter& meter) {
+  Stages stages(meter, rootDigits - s.fractionDigits);
+  // Measured at 1,000,000 and 10,000,000 digits of the cube root of 2: the
+  // power of ten takes a fifth of the iteration's time, writing the root
+  // out four fifths; reading typed digits costs about what writing costs.
+  const double typed = static_cast<double>(s.digits.size()) / static_cast<double>(rootDigits);
+  stages.plan((s.zeroTriples > 0 ? 0.22 : 0.0) + 0.8 * typed, 1.0, 0.8);
+
+  mpz_class n = fromDecimal(s.digits, meter.stop());
+  if (s.zeroTriples > 0) {
+    meter.check();
+    mpz_class scale;
+    mpz_ui_pow_ui(scale.get_mpz_t(), 10, 3 * s.zeroTriples);
+    multiply(n, n, scale);
+  }
+  stages.afterInput();
+  const CheckPrimes check = CheckPrimes::draw();
+  BinaryRoot root = newtonCubeRoot(n, stages.iteration(), &check);
+  n = 0;
+  // Exactly rootDigits digits, the first not zero.
+  std::string digits(static_cast<std::size_t>(rootDigits), '0');
+  writeDecimal(digits.data(), digits.size(), root.root, meter.stop(),
+               stages.output(s.fractionDigits));
+  strike(Fault::RootDigit, &digits[digits.size() / 2]);
+  const auto shown = check.ofDigits(digits.data(), digits.size());
+  for (std::size_t i = 0; i < shown.size(); ++i)
+    if (shown[i] != check.moduli[i].of(root.root)) checkFailed("the root's digits");
+  stages.done(s.fractionDigits);
+  return makeState(NaturalAccess::fromBinary(std::move(root.root), std::move(digits)),
+                   NaturalAccess::deferred(std::move(root.remainder), remainderBytes(rootDigits)),
+                   s.fractionDigits);
+}
+
+// A leftover fraction of the root's last digit this close to one (2^8 units
+// of 2^-64, the leftover's own error and the root's within it) may hide a
+// carry into that digit.
+constexpr std::uint64_t kUnsureLeftover = ~std::uint64_t{0} - (std::uint64_t{1} << 8) + 1;
+
+// The root of the scaled radicand N = M 1000^z, M its typed digits, which
+// has `rootDigits` digits, by way of the fraction of the cube root of M:
+//   D = floor(cbrt(M) 10^z), and with W = floor(cbrt(M) 2^F) = I 2^F + f,
+//   D = I 10^z + floor(f 10^z / 2^F)
+// as long as no integer lies between W 10^z / 2^F and cbrt(M) 10^z, which
+// are less than 10^z / 2^F <= 2^-64 apart (F has 64 guard bits): the
+// fraction's digits tell from their leftover when one might. Scaling M by
+// 2^(3F) costs nothing, where scaling N by 1000^z is a full power of ten;
+// and the digits of a fraction come from multiplications alone, where
+// those of an integer take divisions.
+RootState extractLong(const ScaledRadicand& s, std::int64_t rootDigits, RunMeter& meter) {
+  const std::uint64_t z = s.zeroTriples;
+  const auto integerDigits = static_cast<std::size_t>(rootDigits) - z;  // I's, those of cbrt(M)
+  Stages stages(meter, rootDigits - s.fractionDigits);
+  const double typed = static_cast<double>(s.digits.size()) / static_cast<double>(rootDigits);
+  stages.plan(0.8 * typed, 1.0, 0.8);
+
+  auto m = std::make_shared<const mpz_class>(fromDecimal(s.digits, meter.stop()));
+  const long F = z > 0 ? fractionBitsFor(z) : 0;
+  stages.afterInput();
+  const CheckPrimes check = CheckPrimes::draw();
+  BinaryRoot w = newtonCubeRoot(*m, 3 * F, stages.iteration(), &check);
+  w.remainder = nullptr;  // the final step's numbers, not needed again
+  mpz_class integer, fraction;
+  mpz_fdiv_q_2exp(integer.get_mpz_t(), w.root.get_mpz_t(), static_cast<mp_bitcnt_t>(F));
+  mpz_fdiv_r_2exp(fraction.get_mpz_t(), w.root.get_mpz_t(), static_cast<mp_bitcnt_t>(F));
+  // The parts as they are converted against the root, checked against M:
+  // W = I 2^F + f.
+  for (const Modulus& p : check.moduli)
+    if (p.add(p.mul(p.of(integer), p.powerOfTwo(static_cast<std::uint64_t>(F))), p.of(fraction)) != p.of(w.root))
+      checkFailed("the root's whole and fraction parts");
+
+  std::string digits(static_cast<std::size_t>(rootDigits), '0');
+  // Digits settled and checked go out at once when the caller takes them;
+  // those that a carry could still reach, the last that is not a nine and
+  // the nines after it, wait for the digits after them.
+  const ResultStream::Out& out = meter.control().resultOut;
+  std::optional<ResultStream> stream;
+  if (out) stream.emplace(out, static_cast<std::uint64_t>(rootDigits), static_cast<std::uint64_t>(s.fractionDigits));
+  std::size_t released = 0;
+  const auto release = [&](std::size_t settled) {
+    std::size_t end = settled;
+    while (end > released && digits[end - 1] == '9') --end;
+    if (end > released) --end;
+    if (end > released) stream->digits(std::string_view(digits).substr(released, end - released));
+    released = std::max(released, end);
+  };
+
+  writeDecimal(digits.data(), integerDigits, integer, meter.stop());
+  for (const Modulus& p : check.moduli)
+    if (p.ofDigits(digits.data(), integerDigits) != p.of(integer)) checkFailed("the root's whole part");
+  if (stream) release(integerDigits);
+  const FractionDigits tail = writeFractionDigits(
+      digits.data() + integerDigits, z, fraction, F, meter.stop(), stages.output(s.fractionDigits), &check,
+      stream ? SettledDigits([&](std::size_t settled) { release(integerDigits + settled); }) : SettledDigits{});
+  if (z > 0 && tail.leftover >= kUnsureLeftover) {
+    // The last digit may be one short: the exact way settles it. Only the
+    // last digit that is not a nine and the nines after it can differ, and
+    // none of those has gone out.
+    RunControl quiet = meter.control();
+    quiet.resultOut = nullptr;
+    RunMeter exactMeter(quiet, s.fractionDigits);
+    RootState exact = extractExact(s, rootDigits, exactMeter);
+    const std::string& exactDigits = exact.rootDigits.text();
+    assert(exactDigits.compare(0, released, digits, 0, released) == 0);
+    if (stream) {
+      stream->digits(std::string_view(exactDigits).substr(released));
+      exact.display.clear();
+    }
+    return exact;
+  }
+  // The digits as they stand: I's digits followed by those the fraction's
+  // splits vouched for.
+  strike(Fault::RootDigit, &digits[digits.size() / 2]);
+  const auto shown = check.ofDigits(digits.data(), digits.size());
+  for (std::size_t i = 0; i < check.moduli.size(); ++i) {
+    const Modulus& p = check.moduli[i];
+    if (shown[i] != p.add(p.mul(p.of(integer), p.powerOfTen(z)), tail.residues[i])) checkFailed("the root's digits");
+  }
+  if (stream) stream->digits(std::string_view(digits).substr(released));
+  stages.done(s.fractionDigits);
+
+  // The root and the remainder in binary, worked out when read:
+  //   D = floor(W 10^z / 2^F),  N - D^3 = M 10^(3z) - D^3.
+  const std::uint64_t bytes = remainderBytes(rootDigits);
+  auto root = std::make_shared<const mpz_class>(std::move(w.root));
+  Natural rootDigitsValue = NaturalAccess::deferred(
+      [root, z, F] {
+        mpz_class power, d;
+        mpz_ui_pow_ui(power.get_mpz_t(), 10, z);
+        multiply(d, *root, power);
+        mpz_fdiv_q_2exp(d.get_mpz_t(), d.get_mpz_t(), static_cast<mp_bitcnt_t>(F));
+        return d;
+      },
+      bytes, std::move(digits));
+  Natural remainder = NaturalAccess::deferred(
+      [m, z, d = rootDigitsValue] {
+        const mpz_class& root = NaturalAccess::binary(d);
+        mpz_class power, n, cube;
+        mpz_ui_pow_ui(power.get_mpz_t(), 10, 3 * z);
+        multiply(n, *m, power);
+        power = 0;
+        mpz_mul(cube.get_mpz_t(), root.get_mpz_t(), root.get_mpz_t());
+        multiply(cube, cube, root);
+        mpz_class rem = n - cube;
+        n = 0;
+        cube = 0;
+        strike(Fault::Remainder, rem, mpz_sizeinbase(rem.get_mpz_t(), 2) / 2);
+        const CheckPrimes check = CheckPrimes::draw();
+        std::array<std::uint64_t, CheckPrimes::kCount> radicand{};
+        for (std::size_t i = 0; i < radicand.size(); ++i) {
+          const Modulus& p = check.moduli[i];
+          radicand[i] = p.mul(p.of(*m), p.powerOfTen(3 * z));
+        }
+        verifyRootAndRemainder(check, radicand, root, rem, d.text().data(), d.text().size());
+        return rem;
+      },
+      bytes);
+  return makeState(std::move(rootDigitsValue), std::move(remainder), s.fractionDigits, !stream);
+}
+
+RootState continueLong(const RootState& state, std::int64_t precision, RunMeter& meter) {
+  const std::string& held = state.rootDigits.text();
+  const auto k = static_cast<std::uint64_t>(precision - state.fractionDigits);
+  const std::int64_t rootDigits = static_cast<std::int64_t>(held.size() + k);
+  Stages stages(meter, rootDigits - precision);
+  // Measured from 1,000,000 to 2,000,000 digits: the remainder held, worked
+  // out first, takes about as long as the step; writing the new digits out
+  // a little longer.
+  stages.plan(1.0, 1.0, 2.4 * static_cast<double>(k) / static_cast<double>(rootDigits));
+
+  const mpz_class& root = NaturalAccess::binary(state.rootDigits);
+  const mpz_class& remainder = NaturalAccess::binary(state.remainder);
+  stages.afterInput();
+  ContinuedRoot continued = continueCubeRoot(root, remainder, k, stages.iteration());
+
+  // The held digits lead the new root: only the k new ones are written.
+  std::string digits(held.size() + k, '0');
+  digits.replace(0, held.size(), held);
+  writeDecimal(digits.data() + held.size(), k, continued.low, meter.stop(), stages.output(precision));
+  strike(Fault::RootDigit, &digits[held.size() + k / 2]);
+  const CheckPrimes check = CheckPrimes::draw();
+  const auto shown = check.ofDigits(digits.data() + held.size(), k);
+  for (std::size_t i = 0; i < shown.size(); ++i)
+    if (shown[i] != check.moduli[i].of(continued.low)) checkFailed("the new digits");
+  // The radicand continued, n 1000^k with n = root^3 + remainder, against the
+  // new root and its remainder, once that is worked out.
+  std::array<std::uint64_t, CheckPrimes::kCount> radicand{};
+  for (std::size_t i = 0; i < radicand.size(); ++i) {
+    const Modulus& p = check.moduli[i];
+    const std::uint64_t d = p.of(root);
+    radicand[i] = p.mul(p.add(p.mul(p.mul(d, d), d), p.of(remainder)), p.powerOfTen(3 * k));
+  }
+  stages.done(precision);
+  const std::uint64_t bytes = remainderBytes(rootDigits);
+  Natural newRoot = NaturalAccess::deferred(std::move(continued.root), bytes, std::move(digits));
+  Natural newRemainder = NaturalAccess::deferred(
+      [check, radicand, d = newRoot, make = std::move(continued.remainder)] {
+        mpz_class rem = make();
+        strike(Fault::Remainder, rem, mpz_sizeinbase(rem.get_mpz_t(), 2) / 2);
+        verifyRootAndRemainder(check, radicand, NaturalAccess::binary(d), rem, d.text().data(), d.text().size());
+        return rem;
+      },
+      bytes);
+  return makeState(std::move(newRoot), std::move(newRemainder), precision);
+}
+
+}  // namespace
+
+// Its numbers, GMP's room for their products, the text of the digits and the
+// conversions' pieces; the tests hold the runs to it (GmpUsage).
+std::uint64_t newtonPeakBytes(std::int64_t rootDigits, std::uint64_t typedDigits) {
+  const auto digits = static_cast<std::uint64_t>(std::max<std::int64_t>(rootDigits, 0));
+  return (std::uint64_t{64} << 10) + 16 * digits + 6 * typedDigits;
+}
+
+RootState newtonExtract(const ScaledRadicand& s, std::int64_t rootDigits, RunMeter& meter) {
+  const RunMemory memory(newtonPeakBytes(rootDigits, s.digits.size()));
+  return extractLong(s, rootDigits, meter);
+}
+
+RootState newtonContinue(const RootState& state, std::int64_t precision, RunMeter& meter) {
+  const auto rootDigits = static_cast<std::int64_t>(state.rootDigits.text().size()) +
+                          (precision - state.fractionDigits);
+  const RunMemory memory(newtonPeakBytes(rootDigits, 0));
+  return continueLong(state, precision, meter);
+}
+
+}  // namespace velmora::engine

@@ -1,0 +1,48 @@
+// Progress and stop requests inside a run, as the engine's paths see them.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+
+#include "engine/extraction.h"
+
+namespace velmora::engine {
+
+// Thrown out of a run, from wherever it stands, once a stop has been asked for.
+struct RunCancelled {};
+
+class RunMeter {
+ public:
+  // `precision`: the digits after the comma the result will have; `held`:
+  // those it starts with. Reports the start.
+  RunMeter(const RunControl& control, std::int64_t precision, std::int64_t held = 0)
+      : control_(control), precision_(precision), digits_(held) {
+    report(held, 0);
+  }
+
+  const std::atomic<bool>* stop() const { return control_.cancel; }
+  const RunControl& control() const { return control_; }
+
+  // Throws RunCancelled once a stop has been asked for.
+  void check() const {
+    if (control_.cancel != nullptr && control_.cancel->load(std::memory_order_relaxed))
+      throw RunCancelled{};
+  }
+
+  // Digits after the comma established and share of the work done; neither
+  // goes back.
+  void report(std::int64_t digits, double work) {
+    digits_ = std::clamp(digits, digits_, precision_);
+    work_ = std::clamp(work, work_, 1.0);
+    if (control_.progress) control_.progress(Progress{digits_, precision_, work_});
+    check();
+  }
+
+ private:
+  const RunControl& control_;
+  std::int64_t precision_;
+  std::int64_t digits_;
+  double work_ = 0;
+};
+
+}  // namespace velmora::engine

@@ -1,0 +1,127 @@
+// A long result is checked before it is shown: a fault put into the root, a
+// product of its conversion, its digits or its remainder after a Newton run
+// ends the run as failed, never as digits, at every size tried.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+#include "engine/extraction.h"
+#include "newton/check.h"
+#include "run/tuning.h"
+#include "support/random_digits.h"
+
+namespace {
+
+namespace engine = velmora::engine;
+using engine::Fault;
+
+engine::RunControl newton() {
+  engine::RunControl c;
+  c.method = engine::Method::Newton;
+  return c;
+}
+
+const char* name(Fault f) {
+  switch (f) {
+    case Fault::RootBits: return "root bits";
+    case Fault::ConversionProduct: return "conversion product";
+    case Fault::RootDigit: return "root digit";
+    case Fault::Remainder: return "remainder";
+    case Fault::None: break;
+  }
+  return "none";
+}
+
+// Whether the run, or the reading of its remainder, failed its check.
+bool caught(const engine::RunResult& run) {
+  if (!run.done()) return run.error == engine::Error::CheckFailed;
+  try {
+    (void)run.state.remainder.text();
+  } catch (const engine::ResultCheckFailed&) {
+    return true;
+  }
+  return false;
+}
+
+class ResultCheck : public ::testing::TestWithParam<std::int64_t> {
+ protected:
+  void TearDown() override { engine::injectedFault() = Fault::None; }
+  // Small pieces, so that even short fractions are split.
+  engine::TuningOverride tuning_{[] {
+    engine::Tuning t = engine::defaultTuning();
+    t.fractionLeafDigits = 20;
+    return t;
+  }()};
+};
+
+TEST_P(ResultCheck, FaultInAFreshRunIsCaught) {
+  const std::int64_t digits = GetParam();
+  for (const Fault fault : {Fault::RootBits, Fault::ConversionProduct, Fault::RootDigit, Fault::Remainder}) {
+    engine::injectedFault() = fault;
+    const engine::RunResult run = engine::extract("2", digits, newton());
+    EXPECT_TRUE(caught(run)) << name(fault) << " at " << digits << " digits";
+    EXPECT_EQ(engine::injectedFault(), Fault::None) << name(fault) << " was never put in";
+  }
+  // And nothing is caught where nothing was put in.
+  const engine::RunResult clean = engine::extract("2", digits, newton());
+  EXPECT_FALSE(caught(clean));
+}
+
+TEST_P(ResultCheck, FaultInAContinuationIsCaught) {
+  const std::int64_t digits = GetParam();
+  const engine::RunResult start = engine::extract("3", digits, newton());
+  ASSERT_TRUE(start.done());
+  (void)start.state.remainder.text();  // read before the fault is put in
+  for (const Fault fault : {Fault::RootDigit, Fault::Remainder}) {
+    engine::injectedFault() = fault;
+    const engine::RunResult more = engine::continueRoot(start.state, 2 * digits, newton());
+    EXPECT_TRUE(caught(more)) << name(fault) << " continued from " << digits << " digits";
+    EXPECT_EQ(engine::injectedFault(), Fault::None) << name(fault) << " was never put in";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, ResultCheck, ::testing::Values(60, 1000, 30000, 300000));
+
+TEST(CheckPrimes, DifferBetweenRuns) {
+  std::set<std::uint64_t> seen;
+  for (int i = 0; i < 8; ++i)
+    for (const engine::Modulus& p : engine::CheckPrimes::draw().moduli) {
+      EXPECT_GT(p.prime(), std::uint64_t{1} << 63);
+      seen.insert(p.prime());
+    }
+  EXPECT_GE(seen.size(), 15u);
+}
+
+// The residues the checks rest on, against GMP.
+TEST(CheckPrimes, ResiduesAgreeWithGmp) {
+  const engine::Modulus p = engine::CheckPrimes::draw().moduli[0];
+  const mpz_class prime(std::to_string(p.prime()));
+  for (const char* text : {"0", "7", "18446744073709551615", "123456789012345678901234567890123456789",
+                           "99999999999999999999999999999999999999999999999999999999"}) {
+    const mpz_class v(text);
+    EXPECT_EQ(p.of(v), mpz_class(v % prime).get_ui()) << text;
+    EXPECT_EQ(p.of(-v), mpz_class(((-v) % prime + prime) % prime).get_ui()) << text;
+    EXPECT_EQ(p.ofDigits(text, std::string(text).size()), mpz_class(v % prime).get_ui()) << text;
+  }
+  EXPECT_EQ(p.mul(p.prime() - 1, p.prime() - 1), 1u);
+  EXPECT_EQ(p.mul(p.inverse(12345), 12345), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+// The long tier: the same faults at ten million digits.
+TEST(ResultCheckLong, TenMillionDigits) {
+  if (!velmora::testing::longTier()) GTEST_SKIP() << "long tier only (VELMORA_TIER=long)";
+  for (const Fault fault : {Fault::RootBits, Fault::ConversionProduct, Fault::RootDigit, Fault::Remainder}) {
+    engine::injectedFault() = fault;
+    const engine::RunResult run = engine::extract("2", 10000000, newton());
+    EXPECT_TRUE(caught(run)) << name(fault);
+    EXPECT_EQ(engine::injectedFault(), Fault::None) << name(fault) << " was never put in";
+  }
+  engine::injectedFault() = Fault::None;
+}
+
+}  // namespace

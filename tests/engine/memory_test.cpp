@@ -1,0 +1,109 @@
+// The memory plan: a container's limit read from its files, and runs that
+// stay within the peak they reserve.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "engine/extraction.h"
+#include "newton/memory_budget.h"
+#include "newton/newton_run.h"
+
+namespace {
+
+namespace engine = velmora::engine;
+namespace fs = std::filesystem;
+using engine::kNoLimit;
+
+// A cgroup file system in a temporary folder, written file by file.
+class CgroupTree : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = fs::temp_directory_path() /
+            ("velmora-cgroup-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(root_);
+    fs::create_directories(root_);
+  }
+  void TearDown() override { fs::remove_all(root_); }
+
+  void write(const std::string& path, const std::string& text) {
+    fs::create_directories((root_ / path).parent_path());
+    std::ofstream(root_ / path) << text;
+  }
+  std::uint64_t room(const std::string& selfCgroup) { return engine::cgroupRoom(selfCgroup, root_.string()); }
+
+  fs::path root_;
+};
+
+TEST_F(CgroupTree, UnifiedLimitOfTheGroupAndItsParents) {
+  write("cgroup.controllers", "cpu memory\n");
+  write("app/cgroup.procs", "1\n");
+  write("app/memory.max", "1000000\n");
+  write("app/memory.current", "400000\n");
+  write("app/run/cgroup.procs", "1\n");
+  write("app/run/memory.max", "max\n");
+  write("app/run/memory.current", "100\n");
+  EXPECT_EQ(room("0::/app/run\n"), 600000u);  // the parent's limit holds the child
+  write("app/run/memory.max", "500000\n");
+  EXPECT_EQ(room("0::/app/run\n"), 499900u);
+  write("app/memory.current", "2000000\n");  // over its limit: no room at all
+  EXPECT_EQ(room("0::/app/run\n"), 0u);
+}
+
+TEST_F(CgroupTree, ContainerSeesItsGroupAsTheRoot) {
+  write("cgroup.controllers", "memory\n");
+  write("memory.max", "8000\n");
+  write("memory.current", "3000\n");
+  EXPECT_EQ(room("0::/host/side/path\n"), 5000u);
+}
+
+TEST_F(CgroupTree, VersionOneMemoryController) {
+  write("memory/cgroup.procs", "1\n");
+  write("memory/memory.limit_in_bytes", "9223372036854771712\n");  // v1's "no limit"
+  write("memory/memory.usage_in_bytes", "5\n");
+  write("memory/box/cgroup.procs", "1\n");
+  write("memory/box/memory.limit_in_bytes", "70000\n");
+  write("memory/box/memory.usage_in_bytes", "20000\n");
+  const std::string self = "12:pids:/box\n4:memory:/box\n1:name=systemd:/\n0::/\n";
+  EXPECT_EQ(room(self), 50000u);
+  write("memory/box/memory.limit_in_bytes", "9223372036854771712\n");
+  EXPECT_EQ(room(self), kNoLimit);
+}
+
+TEST_F(CgroupTree, NothingToReadIsNoLimit) {
+  EXPECT_EQ(room(""), kNoLimit);
+  EXPECT_EQ(room("0::/\n"), kNoLimit);
+  write("cgroup.controllers", "memory\n");
+  write("memory.max", "max\n");
+  EXPECT_EQ(room("0::/\n"), kNoLimit);
+}
+
+// What GMP holds at most during a run, over what it held before, stays within
+// the run's plan (the plan also covers the text, which GMP does not hold).
+TEST(MemoryPlan, RunsStayWithinTheirPeak) {
+  for (const std::int64_t digits : {40, 1000, 30000, 300000, 1000000}) {
+    for (const engine::Method method : {engine::Method::Newton}) {
+      engine::RunControl control;
+      control.method = method;
+      const std::uint64_t before = engine::gmpUsage().live;
+      engine::resetGmpPeak();
+      const engine::RunResult run = engine::extract("2", digits, control);
+      ASSERT_TRUE(run.done());
+      const std::uint64_t used = engine::gmpUsage().peak - before;
+      EXPECT_LE(used, engine::newtonPeakBytes(digits + 1, 1)) << digits << " digits";
+
+      // Its continuation, the remainder it starts from read on the way.
+      engine::resetGmpPeak();
+      const std::uint64_t held = engine::gmpUsage().live;
+      const engine::RunResult more = engine::continueRoot(run.state, 2 * digits, control);
+      ASSERT_TRUE(more.done());
+      EXPECT_LE(engine::gmpUsage().peak - held, engine::newtonPeakBytes(2 * digits + 1, 0))
+          << digits << " -> " << 2 * digits << " digits";
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# velmora --help and --version answer on the terminal and end, with no display
+# to open a window on; anything else is a usage error.
+#   window_command_line_test.sh VELMORA VERSION
+set -uo pipefail
+velmora=$1 version=$2
+# Without a display, a window could not open: Qt's xcb platform would fail.
+export -n DISPLAY WAYLAND_DISPLAY
+export QT_QPA_PLATFORM=xcb
+status=0
+check() {  # what, expected, got
+  [[ $2 == "$3" ]] || { printf '%s:\nexpected: %q\ngot:      %q\n' "$1" "$2" "$3"; status=1; }
+}
+out=$(timeout 10 "$velmora" --version 2>&1); code=$?
+check "--version" "0 velmora $version" "$code $out"
+out=$(timeout 10 "$velmora" -v 2>/dev/null); code=$?
+check "-v" "0 velmora $version" "$code $out"
+out=$(timeout 10 "$velmora" --help 2>&1); code=$?
+check "--help exit code" 0 "$code"
+for text in "Usage: velmora [options]" "-h, --help" "-v, --version" "velmora-cli"; do
+  [[ $out == *"$text"* ]] || { echo "--help does not say: $text"; status=1; }
+done
+out=$(timeout 10 "$velmora" --bogus 2>&1 >/dev/null); code=$?
+check "--bogus" "2 velmora: Unknown option 'bogus'.
+Try 'velmora --help'." "$code $out"
+out=$(timeout 10 "$velmora" file.txt 2>&1 >/dev/null); code=$?
+check "a file name" "2 velmora: Unexpected argument 'file.txt'.
+Try 'velmora --help'." "$code $out"
+out=$(timeout 10 "$velmora" --version 2>&1 >/dev/full); code=$?
+check "--version to a full disk" "1 velmora: write error: No space left on device" "$code $out"
+exit "$status"
