@@ -104,7 +104,7 @@ VELMORA_NTT_INLINE void readCoefficients(const Operand& a, unsigned bits, std::s
                       (static_cast<std::uint64_t>(first) + count) * bits / 64 + 1 < a.size;
   for (std::size_t c = 0; c < count; c += W) {
     const std::uint64_t firstBit = static_cast<std::uint64_t>(first + c) * bits;
-    Lanes<W> chunk[kMaxChunks];
+    Lanes<W> chunk[kMaxChunks] = {};
     for (unsigned t = 0; t < chunks; ++t) {
       const unsigned width = std::min(kChunkBits, bits - t * kChunkBits);
       if (inside) {

@@ -4,8 +4,7 @@
 # and conversions split over two threads (with the sizes lowered so that
 # small numbers reach them), one state read on two threads, a run cancelled
 # from another thread, the transform multiplication on two threads, and the
-# window's runs off its GUI thread. Any report
-# fails the run.
+# window's runs off its GUI thread. Any report fails the run.
 #
 #   thread_sanitizer.sh SOURCE_DIR BUILD_DIR
 set -euo pipefail
