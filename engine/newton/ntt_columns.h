@@ -20,6 +20,15 @@
 #include "newton/ntt_modular.h"
 #include "newton/ntt_transform.h"
 
+// GCC declares its x86 built-ins with the intrinsics' header; clang's differ,
+// and its kernels read word by word.
+#if VELMORA_NTT_HAS_VECTORS && defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define VELMORA_NTT_GATHER 1
+#include <immintrin.h>
+#else
+#define VELMORA_NTT_GATHER 0
+#endif
+
 
 namespace velmora::engine::ntt {
 
@@ -45,6 +54,28 @@ inline constexpr double kChunk = 0x1p48 / static_cast<double>(kPrimeFloor);
 static_assert(kChunk + (kMaxChunks - 1) * mulModBound(kChunk, kTwiddle) < 3.99 &&
               mulModExact(kChunk, kTwiddle));
 
+// limbs[index[l]] in lane l: GCC's gather built-ins on x86 (expanded in the
+// AVX2 and AVX-512 kernels they are inlined into), word by word elsewhere.
+template <int W>
+VELMORA_NTT_INLINE WordLanes<W> gatherWords(const mp_limb_t* limbs, WordLanes<W> index) {
+#if VELMORA_NTT_GATHER
+  if constexpr (W == 8) {
+    typedef long long Signed __attribute__((vector_size(64)));
+    return (WordLanes<W>)__builtin_ia32_gatherdiv8di(Signed{}, limbs, (Signed)index,
+                                                      static_cast<unsigned char>(0xff), 8);
+  } else {
+    typedef long long Signed __attribute__((vector_size(32)));
+    return (WordLanes<W>)__builtin_ia32_gatherdiv4di(
+        Signed{}, reinterpret_cast<const long long*>(limbs), (Signed)index, ~Signed{}, 8);
+  }
+#else
+  WordLanes<W> words;
+  VELMORA_NTT_UNROLL
+  for (int l = 0; l < W; ++l) words[l] = limbs[index[l]];
+  return words;
+#endif
+}
+
 // Chunks of W consecutive coefficients: bits [firstBit + l·bits,
 // firstBit + l·bits + width) for lanes l, all before the operand's last limb
 // so that both limbs a chunk can straddle are there (64-bit limbs).
@@ -61,13 +92,8 @@ VELMORA_NTT_INLINE Lanes<W> readChunks(const mp_limb_t* limbs, std::uint64_t fir
     for (int l = 0; l < W; ++l) offset[l] = firstBit + static_cast<std::uint64_t>(l) * bits;
     const Words word = offset >> 6;
     const Words shift = offset & 63;
-    Words low;
-    Words high;
-    VELMORA_NTT_UNROLL
-    for (int l = 0; l < W; ++l) {
-      low[l] = limbs[word[l]];
-      high[l] = limbs[word[l] + 1];
-    }
+    const Words low = gatherWords<W>(limbs, word);
+    const Words high = gatherWords<W>(limbs, word + 1);
     const Words value = ((low >> shift) | ((high << 1) << (63 - shift))) & mask;
     // 2^52 + value, exactly, as the bits of a double; minus 2^52.
     const Words biased = value | 0x4330000000000000;
