@@ -77,6 +77,9 @@ class TransformProduct {
                    const mp_limb_t* b, std::size_t bn);
 
   const std::vector<Phase>& phases() const { return phases_; }
+  // What is left once every phase is done: the carries the pieces of the
+  // recombination left for later.
+  void finish() { ntt::addPendingCarries(crt_, plan_.crtChunks()); }
   void run(const Phase& phase, std::size_t item, int worker);
 
  private:
@@ -125,6 +128,7 @@ TransformProduct::TransformProduct(const NttKernels& kernels, const NttPlan& pla
     t.yInverse = workspace_.take<std::uint64_t>(rows);
   }
   for (double*& s : scratch_) s = workspace_.take<double>(memory_.workerScratchDoubles);
+  crt_.carries = workspace_.take<std::uint64_t>(plan_.crtChunks());
   assert(workspace_.used() == memory_.bytes());
   setUpRecombination(r, an + bn);
 
@@ -319,6 +323,7 @@ void fastMultiply(mp_limb_t* r, const mp_limb_t* a, std::size_t an, const mp_lim
   TransformProduct product(kernels, plan, workers, control.scratch, r, a, an, b, bn);
   Team team(product, control.stop);
   if (!team.run(workers)) throw RunCancelled{};
+  product.finish();
 }
 
 std::uint64_t fastMultiplyBytes(std::size_t an, std::size_t bn, bool square,

@@ -11,7 +11,11 @@
 // The result is written in pieces of `chunk` coefficients. Each piece adds
 // its coefficients' integers into the result, which reach a few words into
 // the next piece's words; so the even pieces go first, each clearing its own
-// words and the next piece's before it adds, and then the odd ones.
+// words and the next piece's before it adds, and then the odd ones. A carry
+// may run on through words of ones (an all-ones operand makes long runs of
+// them); it stops at the words of the piece after next, which another thread
+// may be writing, and is counted there, to be added once all pieces are done
+// (addPendingCarries).
 #pragma once
 
 #include <gmp.h>
@@ -102,11 +106,14 @@ inline std::uint64_t addWithCarry(std::uint64_t x, std::uint64_t y, std::uint64_
   return out;
 }
 
-// result += x[0..N) · 2^bit.
+// result += x[0..N) · 2^bit, with carries running no further than word
+// `limit`; one that would is counted in `pending`.
 template <int N>
-VELMORA_NTT_INLINE void addShifted(const CrtJob& job, const std::uint64_t* x, std::uint64_t bit) {
+VELMORA_NTT_INLINE void addShifted(const CrtJob& job, const std::uint64_t* x, std::uint64_t bit,
+                                   std::size_t limit, std::uint64_t& pending) {
   const std::size_t first = static_cast<std::size_t>(bit / 64);
   const unsigned shift = static_cast<unsigned>(bit % 64);
+  assert(first + N + 1 <= limit || limit >= resultWords(job));
   std::uint64_t carry = 0;
   std::uint64_t below = 0;
   if (GMP_NUMB_BITS == 64 && first + N + 1 <= job.resultLimbs) {
@@ -119,11 +126,12 @@ VELMORA_NTT_INLINE void addShifted(const CrtJob& job, const std::uint64_t* x, st
       below = here;
       word[w] = addWithCarry(word[w], part, carry);
     }
-    for (std::size_t w = first + N + 1; carry != 0 && w < job.resultLimbs; ++w) {
+    std::size_t w = first + N + 1;
+    for (; carry != 0 && w < limit && w < job.resultLimbs; ++w) {
       job.result[w] += 1;
       carry = job.result[w] == 0 ? 1 : 0;
     }
-    assert(carry == 0);
+    if (carry != 0 && w == limit) ++pending;
     return;
   }
   for (int w = 0; w <= N; ++w) {
@@ -133,12 +141,34 @@ VELMORA_NTT_INLINE void addShifted(const CrtJob& job, const std::uint64_t* x, st
     writeWord(job, first + static_cast<std::size_t>(w),
               addWithCarry(readWord(job, first + static_cast<std::size_t>(w)), part, carry));
   }
-  for (std::size_t w = first + N + 1; carry != 0 && w < resultWords(job); ++w) {
+  std::size_t w = first + N + 1;
+  for (; carry != 0 && w < limit && w < resultWords(job); ++w) {
     const std::uint64_t sum = readWord(job, w) + carry;
     carry = sum == 0 ? 1 : 0;
     writeWord(job, w, sum);
   }
-  assert(carry == 0);
+  if (carry != 0 && w == limit) ++pending;
+}
+
+// The word in which coefficient i begins: pieces own the words from their
+// first coefficient's on.
+inline std::size_t pieceWord(const CrtJob& job, std::size_t i) {
+  return static_cast<std::size_t>(std::uint64_t{i} * job.bits / 64);
+}
+
+// The carries counted by the pieces, added in word by word.
+inline void addPendingCarries(const CrtJob& job, std::size_t pieces) {
+  constexpr std::size_t kLimbsPerWord = 64 / GMP_NUMB_BITS;
+  for (std::size_t piece = 0; piece < pieces; ++piece) {
+    if (job.carries[piece] == 0) continue;
+    const std::size_t next = std::min((piece + 2) * job.chunk, job.coefficients);
+    const std::size_t at = pieceWord(job, next) * kLimbsPerWord;
+    assert(at < job.resultLimbs);
+    [[maybe_unused]] const mp_limb_t out =
+        mpn_add_1(job.result + at, job.result + at, static_cast<mp_size_t>(job.resultLimbs - at),
+                  static_cast<mp_limb_t>(job.carries[piece]));
+    assert(out == 0);
+  }
 }
 
 // Zeros in result words [from, to).
@@ -173,14 +203,13 @@ VELMORA_NTT_INLINE void recombine(const CrtJob& job, std::size_t piece) {
     std::copy(job.radix[j], job.radix[j] + radixWords(j), radix[j]);
   }
 
-  // Even pieces clear their words and the next piece's.
-  const auto wordOf = [&](std::size_t coefficient) {
-    return static_cast<std::size_t>(std::uint64_t{coefficient} * job.bits / 64);
-  };
-  if (piece % 2 == 0) {
-    const std::size_t next = std::min(end + job.chunk, job.coefficients);
-    clearWords(job, wordOf(begin), next == job.coefficients ? resultWords(job) : wordOf(next));
-  }
+  // Even pieces clear their words and the next piece's; carries stop at
+  // the piece after next.
+  const std::size_t next = std::min(end + job.chunk, job.coefficients);
+  const std::size_t nextEnd = next == job.coefficients ? resultWords(job) : pieceWord(job, next);
+  if (piece % 2 == 0) clearWords(job, pieceWord(job, begin), nextEnd);
+  std::uint64_t& pending = job.carries[piece];
+  pending = 0;
   // A batch of vectors of Garner's digits first, then the integers of its
   // coefficients: the vectors' long chains of products overlap one another.
   constexpr int kVectors = 8;
@@ -216,7 +245,8 @@ VELMORA_NTT_INLINE void recombine(const CrtJob& job, std::size_t piece) {
         }
         x[radixWords(j)] = carry;
       }
-      addShifted<radixWords(Primes - 1) + 1>(job, x, static_cast<std::uint64_t>(i + c) * job.bits);
+      addShifted<radixWords(Primes - 1) + 1>(job, x, static_cast<std::uint64_t>(i + c) * job.bits,
+                                             nextEnd, pending);
     }
   }
 }

@@ -94,6 +94,8 @@ struct CrtJob {
   int radixWords[kMaxPrimes] = {};
   mp_limb_t* result = nullptr;
   std::size_t resultLimbs = 0;
+  // Per piece, the carries that stopped at the piece after next.
+  std::uint64_t* carries = nullptr;
 };
 
 }  // namespace velmora::engine::ntt

@@ -141,12 +141,13 @@ NttMemory memoryOf(const NttPlan& plan, int workers) {
   // as many and the top levels' R/2 roots.
   m.workerScratchDoubles = std::max(2 * s.subtreeLength(), s.rows() / 2);
   m.workerScratchBytes = lineBytes(8 * std::uint64_t{m.workerScratchDoubles});
+  m.carryBytes = lineBytes(8 * std::uint64_t{plan.crtChunks()});
   return m;
 }
 
 std::uint64_t NttMemory::bytes() const {
   return residueBytes + static_cast<std::uint64_t>(primes) * primeTableBytes +
-         static_cast<std::uint64_t>(workers) * workerScratchBytes;
+         static_cast<std::uint64_t>(workers) * workerScratchBytes + carryBytes;
 }
 
 }  // namespace velmora::engine::ntt

@@ -80,11 +80,13 @@ unsigned maxCoefficientBits(int primes, std::uint64_t shorterBits);
 
 // The memory of the product, in bytes: residues (a buffer of N per prime,
 // one more for the second operand), each prime's twiddles, each worker's
-// scratch. Every array starts on a cache line of its own (lineBytes).
+// scratch, and a word per piece of the recombination. Every array starts on
+// a cache line of its own (lineBytes).
 struct NttMemory {
   std::uint64_t residueBytes = 0;
   std::uint64_t primeTableBytes = 0;     // per prime
   std::uint64_t workerScratchBytes = 0;  // per worker
+  std::uint64_t carryBytes = 0;
   std::size_t workerScratchDoubles = 0;
   int primes = 0;
   int workers = 0;

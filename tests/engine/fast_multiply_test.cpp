@@ -124,6 +124,13 @@ class FastMultiply : public ::testing::Test {
   std::unique_ptr<velmora::testing::RandomDigits> random_;
 };
 
+std::string describe(const MultiplyTuning& t) {
+  return "lanes " + std::to_string(t.lanes) + " primes " + std::to_string(t.primes) + " bits " +
+         std::to_string(t.bits) + " branches " + std::to_string(t.branches) + " subtree 2^" +
+         std::to_string(t.log2Subtree) + " columns " + std::to_string(t.columnWidth) +
+         " piece " + std::to_string(t.crtChunk);
+}
+
 MultiplyControl controlOf(int threads, const MultiplyTuning* tuning) {
   MultiplyControl c;
   c.threads = threads;
@@ -245,9 +252,10 @@ TEST_F(FastMultiply, MatchesGmpOnRandomProducts) {
     const Pattern pattern = static_cast<Pattern>(random_->below(5));
     const Limbs a = operand(an, pattern);
     const bool square = an == bn && random_->chance(30);
-    check(a, square ? a : operand(bn, pattern), square,
-          controlOf(1 + static_cast<int>(random_->below(2)), &tuning),
-          std::string("round ") + std::to_string(round) + ", " + nameOf(pattern));
+    const int threads = 1 + static_cast<int>(random_->below(2));
+    check(a, square ? a : operand(bn, pattern), square, controlOf(threads, &tuning),
+          "round " + std::to_string(round) + ", " + nameOf(pattern) + ", " + describe(tuning) +
+              ", threads " + std::to_string(threads));
   }
 }
 
