@@ -303,8 +303,9 @@ int workersOf(const MultiplyControl& control) { return std::clamp(control.thread
 // A product longer than the longest transform would need hundreds of
 // gigabytes: it is refused as memory that cannot be had.
 NttPlan planOrRefuse(std::size_t an, std::size_t bn, bool square, int lanes,
-                     const MultiplyTuning& tuning) {
-  const NttPlan plan = ntt::planProduct(an, bn, square, lanes, tuning);
+                     const MultiplyTuning& tuning, const MultiplyControl& control) {
+  const NttPlan plan = ntt::planProduct(an, bn, square, lanes, tuning, control.memoryLimit,
+                                        workersOf(control));
   if (plan.primes == 0) throw std::bad_alloc();
   return plan;
 }
@@ -319,7 +320,7 @@ void fastMultiply(mp_limb_t* r, const mp_limb_t* a, std::size_t an, const mp_lim
   const NttKernels& kernels = ntt::nttKernels(tuning.lanes);
   const bool square = a == b && an == bn;
   const int workers = workersOf(control);
-  const NttPlan plan = planOrRefuse(an, bn, square, kernels.lanes, tuning);
+  const NttPlan plan = planOrRefuse(an, bn, square, kernels.lanes, tuning, control);
   TransformProduct product(kernels, plan, workers, control.scratch, r, a, an, b, bn);
   Team team(product, control.stop);
   if (!team.run(workers)) throw RunCancelled{};
@@ -330,8 +331,8 @@ std::uint64_t fastMultiplyBytes(std::size_t an, std::size_t bn, bool square,
                                 const MultiplyControl& control) {
   const MultiplyTuning& tuning = control.tuning != nullptr ? *control.tuning : kAutomatic;
   const NttKernels& kernels = ntt::nttKernels(tuning.lanes);
-  const NttPlan plan =
-      ntt::planProduct(std::max(an, bn), std::min(an, bn), square, kernels.lanes, tuning);
+  const NttPlan plan = ntt::planProduct(std::max(an, bn), std::min(an, bn), square, kernels.lanes,
+                                        tuning, control.memoryLimit, workersOf(control));
   if (plan.primes == 0) return std::numeric_limits<std::uint64_t>::max();
   // Besides the workspace: the list of phases and the workers' pointers.
   const std::uint64_t bookkeeping =

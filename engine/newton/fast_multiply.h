@@ -63,6 +63,12 @@ struct MultiplyControl {
   const std::atomic<bool>* stop = nullptr;
   // Where the scratch memory comes from; null: a fresh block for this product.
   MultiplyScratch* scratch = nullptr;
+  // The most scratch memory to take, in bytes (0: as much as the fastest
+  // plan takes). Within it fastMultiply takes the fastest plan: more primes
+  // and a length nearer the product's trade a little time for memory (a
+  // billion-digit root squared: 3.2 GB at the fastest, 2.4 GB at the least);
+  // when no plan fits, the smallest. fastMultiplyBytes says what it is.
+  std::uint64_t memoryLimit = 0;
   const MultiplyTuning* tuning = nullptr;
 };
 
@@ -77,9 +83,10 @@ void fastMultiply(mp_limb_t* r, const mp_limb_t* a, std::size_t an, const mp_lim
 // not counted), with the given control, or the most over one and two threads
 // when none is given; the largest std::uint64_t for a product longer than
 // the longest transform (some 10^11 limbs), which fastMultiply refuses with
-// std::bad_alloc. It grows like the product: about 5 bytes per bit of the
-// product with two distinct operands and 4 for a square (for a
-// billion-digit root squared, some 3.5 GB beside its 0.8 GB).
+// std::bad_alloc. It is mostly the residues of the product modulo each
+// prime, 3 to 6 times the product's own size at the fastest plan and 3 to 4
+// at the smallest (MultiplyControl::memoryLimit); a square needs a quarter
+// less.
 std::uint64_t fastMultiplyBytes(std::size_t an, std::size_t bn, bool square = false);
 std::uint64_t fastMultiplyBytes(std::size_t an, std::size_t bn, bool square,
                                 const MultiplyControl& control);

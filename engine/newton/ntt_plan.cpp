@@ -69,46 +69,12 @@ unsigned maxCoefficientBits(int primes, std::uint64_t shorterBits) {
 
 static_assert(capacityBits(4) == 199 && capacityBits(8) == 399);
 
-NttPlan planProduct(std::size_t an, std::size_t bn, bool square, int lanes,
-                    const MultiplyTuning& tuning) {
-  assert(an >= bn && bn >= 1);
-  const std::uint64_t aBits = std::uint64_t{an} * GMP_NUMB_BITS;
-  const std::uint64_t bBits = std::uint64_t{bn} * GMP_NUMB_BITS;
+namespace {
 
-  NttPlan best;
-  double bestCost = std::numeric_limits<double>::infinity();
-  const int firstPrimes = tuning.primes != 0 ? tuning.primes : 2;
-  const int lastPrimes = tuning.primes != 0 ? tuning.primes : kMaxPrimes;
-  for (int primes = firstPrimes; primes <= lastPrimes; ++primes) {
-    unsigned bits = maxCoefficientBits(primes, bBits);
-    if (bits == 0) continue;
-    if (tuning.bits != 0) bits = std::min(bits, tuning.bits);
-    const std::size_t na = ceilDiv(aBits, bits);
-    const std::size_t nb = ceilDiv(bBits, bits);
-    const std::size_t product = na + nb - 1;
-    for (int branches : {1, 3}) {
-      if (tuning.branches != 0 && tuning.branches != branches) continue;
-      const unsigned log2Branch =
-          std::max(kMinLog2Branch, ceilLog2(ceilDiv(product, static_cast<std::uint64_t>(branches))));
-      if (log2Branch > kTwoAdicity) continue;  // beyond the primes' roots of unity
-      const std::size_t length = static_cast<std::size_t>(branches) << log2Branch;
-      const double cost = costOf(primes, length, square, square ? na : na + nb, product, bits);
-      if (cost < bestCost) {
-        bestCost = cost;
-        best.primes = primes;
-        best.bits = bits;
-        best.aCoefficients = na;
-        best.bCoefficients = nb;
-        best.productCoefficients = product;
-        best.square = square;
-        best.shape.branches = branches;
-        best.shape.log2Branch = log2Branch;
-      }
-    }
-  }
-  if (best.primes == 0) return best;  // a product beyond every transform length
-
-  NttShape& shape = best.shape;
+// The layout of a plan's transform: subtrees, blocks of columns, pieces of
+// the recombination.
+void layOut(NttPlan& plan, int lanes, const MultiplyTuning& tuning) {
+  NttShape& shape = plan.shape;
   // Subtrees of at least two full blocks of lanes·lanes residues.
   const unsigned minLog2Subtree = 2 * ceilLog2(static_cast<std::uint64_t>(lanes)) + 1;
   const unsigned wanted = tuning.log2Subtree != 0 ? tuning.log2Subtree : kLog2Subtree;
@@ -119,11 +85,65 @@ NttPlan planProduct(std::size_t an, std::size_t bn, bool square, int lanes,
                                   static_cast<std::size_t>(lanes), shape.subtreeLength());
   shape.columnWidth = width;
 
-  const std::size_t chunk = std::max(tuning.crtChunk != 0 ? tuning.crtChunk : kCrtChunk, kMinCrtChunk);
+  const std::size_t chunk =
+      std::max(tuning.crtChunk != 0 ? tuning.crtChunk : kCrtChunk, kMinCrtChunk);
   // A multiple of the lanes, so that every piece starts on a whole vector.
-  best.crtChunk = std::max<std::size_t>(chunk / static_cast<std::size_t>(lanes), 1) *
+  plan.crtChunk = std::max<std::size_t>(chunk / static_cast<std::size_t>(lanes), 1) *
                   static_cast<std::size_t>(lanes);
-  return best;
+}
+
+}  // namespace
+
+NttPlan planProduct(std::size_t an, std::size_t bn, bool square, int lanes,
+                    const MultiplyTuning& tuning, std::uint64_t memoryLimit, int workers) {
+  assert(an >= bn && bn >= 1);
+  const std::uint64_t aBits = std::uint64_t{an} * GMP_NUMB_BITS;
+  const std::uint64_t bBits = std::uint64_t{bn} * GMP_NUMB_BITS;
+
+  // The fastest plan within the limit, or the smallest when none is.
+  NttPlan fastest;
+  NttPlan smallest;
+  double fastestCost = std::numeric_limits<double>::infinity();
+  std::uint64_t smallestBytes = std::numeric_limits<std::uint64_t>::max();
+  const int firstPrimes = tuning.primes != 0 ? tuning.primes : 2;
+  const int lastPrimes = tuning.primes != 0 ? tuning.primes : kMaxPrimes;
+  for (int primes = firstPrimes; primes <= lastPrimes; ++primes) {
+    unsigned bits = maxCoefficientBits(primes, bBits);
+    if (bits == 0) continue;
+    if (tuning.bits != 0) bits = std::min(bits, tuning.bits);
+    NttPlan plan;
+    plan.primes = primes;
+    plan.bits = bits;
+    plan.aCoefficients = ceilDiv(aBits, bits);
+    plan.bCoefficients = ceilDiv(bBits, bits);
+    plan.productCoefficients = plan.aCoefficients + plan.bCoefficients - 1;
+    plan.square = square;
+    for (int branches : {1, 3}) {
+      if (tuning.branches != 0 && tuning.branches != branches) continue;
+      const unsigned log2Branch = std::max(
+          kMinLog2Branch,
+          ceilLog2(ceilDiv(plan.productCoefficients, static_cast<std::uint64_t>(branches))));
+      if (log2Branch > kTwoAdicity) continue;  // beyond the primes' roots of unity
+      plan.shape.branches = branches;
+      plan.shape.log2Branch = log2Branch;
+      layOut(plan, lanes, tuning);
+      const double cost =
+          costOf(primes, plan.shape.length(), square,
+                 square ? plan.aCoefficients : plan.aCoefficients + plan.bCoefficients,
+                 plan.productCoefficients, bits);
+      const std::uint64_t bytes = memoryOf(plan, workers).bytes();
+      if ((memoryLimit == 0 || bytes <= memoryLimit) && cost < fastestCost) {
+        fastestCost = cost;
+        fastest = plan;
+      }
+      if (bytes < smallestBytes) {
+        smallestBytes = bytes;
+        smallest = plan;
+      }
+    }
+  }
+  // No plan at all: a product beyond every transform length (primes == 0).
+  return fastest.primes != 0 ? fastest : smallest;
 }
 
 NttMemory memoryOf(const NttPlan& plan, int workers) {

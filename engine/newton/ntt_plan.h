@@ -68,10 +68,12 @@ struct NttPlan {
 };
 
 // The plan for a product of an-limb and bn-limb numbers (an >= bn >= 1) on
-// transforms of `lanes` doubles per vector; primes == 0 when the product is
-// longer than the longest transform (3·2^33 coefficients, some 10^11 limbs).
+// transforms of `lanes` doubles per vector and `workers` threads: the
+// fastest whose memory is within memoryLimit bytes (0: any), or the smallest
+// when none is; primes == 0 when the product is longer than the longest
+// transform (3·2^33 coefficients, some 10^11 limbs).
 NttPlan planProduct(std::size_t an, std::size_t bn, bool square, int lanes,
-                    const MultiplyTuning& tuning);
+                    const MultiplyTuning& tuning, std::uint64_t memoryLimit = 0, int workers = 1);
 
 // The largest number of bits per coefficient for which no coefficient of the
 // product of two operands, the shorter of `shorterBits` bits, can reach the

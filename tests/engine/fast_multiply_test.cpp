@@ -328,8 +328,10 @@ TEST_F(FastMultiply, RefusesWhatMemoryCannotHold) {
 
 // The scratch reported grows with the product and is below what the
 // residues alone could not be without (a buffer of 8 bytes per coefficient
-// for each prime); a square needs less than a product.
-TEST_F(FastMultiply, ReportsItsScratch) {
+// for each prime); a square needs less than a product. Under a memory limit
+// the plan is the fastest that fits it, or the smallest there is, and its
+// products are right.
+TEST_F(FastMultiply, ReportsItsScratchAndKeepsWithinALimit) {
   std::uint64_t previous = 0;
   for (std::size_t n = 1000; n <= 1000000; n *= 10) {
     const std::uint64_t bytes = engine::fastMultiplyBytes(n, n);
@@ -340,7 +342,36 @@ TEST_F(FastMultiply, ReportsItsScratch) {
     EXPECT_GE(bytes, 2 * 8 * (2 * n * 64 / 100));
     EXPECT_LE(bytes, 8 * 2 * n * 64);
     previous = bytes;
+
+    MultiplyControl least = controlOf(2, nullptr);
+    least.memoryLimit = 1;
+    const std::uint64_t smallest = engine::fastMultiplyBytes(n, n, false, least);
+    EXPECT_LE(smallest, bytes);
+    MultiplyControl within = least;
+    within.memoryLimit = (smallest + bytes) / 2;
+    EXPECT_LE(engine::fastMultiplyBytes(n, n, false, within), within.memoryLimit);
   }
+  for (std::size_t n : {700u, 5000u}) {
+    MultiplyControl least = controlOf(2, nullptr);
+    least.memoryLimit = 1;
+    checkPatterns(n, n - n / 5, least, "smallest plan");
+  }
+}
+
+// A scratch kept from product to product serves smaller ones from its block,
+// grows for a larger one, and gives its memory back.
+TEST_F(FastMultiply, KeepsItsScratchBetweenProducts) {
+  engine::MultiplyScratch scratch;
+  MultiplyControl control = controlOf(2, nullptr);
+  control.scratch = &scratch;
+  for (std::size_t n : {3000u, 1000u, 20000u, 5000u}) {
+    checkPatterns(n, n / 2 + 1, control, "kept scratch");
+  }
+  // The largest product's block, not more.
+  EXPECT_LE(scratch.bytes(), engine::fastMultiplyBytes(20000, 10001, false, control));
+  EXPECT_GT(scratch.bytes(), engine::fastMultiplyBytes(5000, 2501, false, control));
+  scratch.release();
+  EXPECT_EQ(scratch.bytes(), 0u);
 }
 
 }  // namespace
