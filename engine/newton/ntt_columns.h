@@ -113,6 +113,18 @@ VELMORA_NTT_INLINE Lanes<W> readChunks(const mp_limb_t* limbs, std::uint64_t fir
   return load<W>(out);
 }
 
+// A coefficient's residue from its chunks: the first plus the others times
+// 2^(48t) mod p, reduced.
+template <int W>
+VELMORA_NTT_INLINE Lanes<W> combineChunks(const Lanes<W>* chunk, unsigned chunks,
+                                          const PrimeTables& tables, const Modulus<W>& m) {
+  Lanes<W> sum = chunk[0];
+  for (unsigned t = 1; t < chunks; ++t) {
+    sum += mulMod<W>(chunk[t], broadcast<W>(tables.chunkWeight[t]), m);
+  }
+  return reduce<W>(sum, m);
+}
+
 // out[0..count) := the residues of coefficients first.. of the operand,
 // reduced (centred); zeros past its last coefficient. count is a multiple
 // of W.
@@ -120,39 +132,44 @@ template <int W>
 VELMORA_NTT_INLINE void readCoefficients(const Operand& a, unsigned bits, std::size_t first,
                                          std::size_t count, double* out,
                                          const PrimeTables& tables, const Modulus<W>& m) {
-  if (first >= a.coefficients) {
-    std::memset(out, 0, count * sizeof(double));
-    return;
-  }
   const unsigned chunks = (bits + kChunkBits - 1) / kChunkBits;
-  // Rows that end a limb before the operand does take the fast reads.
-  const bool inside = GMP_NUMB_BITS == 64 &&
-                      (static_cast<std::uint64_t>(first) + count) * bits / 64 + 1 < a.size;
-  for (std::size_t c = 0; c < count; c += W) {
+  // Vectors whose bits end before the operand's last limb take the fast
+  // reads: coefficients below 64·(size - 1)/bits. The rest read limb by
+  // limb, and past the last coefficient come zeros.
+  const std::uint64_t insideEnd =
+      GMP_NUMB_BITS == 64 && a.size >= 2 ? 64 * std::uint64_t{a.size - 1} / bits : 0;
+  const std::size_t fast =
+      insideEnd > first ? std::min<std::size_t>(count, (insideEnd - first) / W * W) : 0;
+  const std::size_t read = a.coefficients > first
+                               ? std::min<std::size_t>(count, (a.coefficients - first + W - 1) / W * W)
+                               : 0;
+  std::size_t c = 0;
+  for (; c < fast; c += W) {
     const std::uint64_t firstBit = static_cast<std::uint64_t>(first + c) * bits;
     Lanes<W> chunk[kMaxChunks] = {};
     for (unsigned t = 0; t < chunks; ++t) {
-      const unsigned width = std::min(kChunkBits, bits - t * kChunkBits);
-      if (inside) {
-        chunk[t] = readChunks<W>(a.limbs, firstBit + t * kChunkBits, bits, width);
-        continue;
-      }
+      chunk[t] = readChunks<W>(a.limbs, firstBit + t * kChunkBits, bits,
+                               std::min(kChunkBits, bits - t * kChunkBits));
+    }
+    store<W>(out + c, combineChunks<W>(chunk, chunks, tables, m));
+  }
+  for (; c < read; c += W) {
+    const std::uint64_t firstBit = static_cast<std::uint64_t>(first + c) * bits;
+    Lanes<W> chunk[kMaxChunks] = {};
+    for (unsigned t = 0; t < chunks; ++t) {
       alignas(64) double lanes[W];
       for (int l = 0; l < W; ++l) {
         const std::size_t i = first + c + static_cast<std::size_t>(l);
         lanes[l] = i < a.coefficients
-                       ? static_cast<double>(bitField(a.limbs, a.size,
-                                                      firstBit + l * bits + t * kChunkBits, width))
+                       ? static_cast<double>(bitField(a.limbs, a.size, firstBit + l * bits + t * kChunkBits,
+                                                      std::min(kChunkBits, bits - t * kChunkBits)))
                        : 0.0;
       }
       chunk[t] = load<W>(lanes);
     }
-    Lanes<W> sum = chunk[0];
-    for (unsigned t = 1; t < chunks; ++t) {
-      sum += mulMod<W>(chunk[t], broadcast<W>(tables.chunkWeight[t]), m);
-    }
-    store<W>(out + c, reduce<W>(sum, m));
+    store<W>(out + c, combineChunks<W>(chunk, chunks, tables, m));
   }
+  std::memset(out + read, 0, (count - read) * sizeof(double));
 }
 
 // Forward: block `block` of columns, from the operand's coefficients through

@@ -34,18 +34,20 @@ unsigned ceilLog2(std::uint64_t n) {
 
 std::uint64_t ceilDiv(std::uint64_t a, std::uint64_t b) { return (a + b - 1) / b; }
 
-// The relative cost of a product, in butterflies, measured on AVX-512: each
-// prime takes two or three transforms of n·log2(n)/2 butterflies, reading a
-// chunk of an operand's coefficient costs some 11, the recombination some
-// 30 + 6·primes² a coefficient of the product.
+// The relative cost of a product, in butterflies, fitted to products of
+// 10^3 to 10^6 limbs on AVX-512 (within some 15%): each prime takes two or
+// three transforms of n·log2(n)/2 butterflies and a setting up worth some
+// 6,000; reading a chunk of an operand's coefficient costs 1.3, the
+// recombination 1.2·primes² a coefficient of the product.
 double costOf(int primes, std::size_t n, bool square, std::size_t operandCoefficients,
               std::size_t productCoefficients, unsigned bits) {
   const double transforms = square ? 2 : 3;
   const double chunks = (bits + kChunkBits - 1) / kChunkBits;
-  const double butterflies = primes * transforms * static_cast<double>(n) / 2 * std::log2(static_cast<double>(n));
-  const double reading = 11.0 * primes * chunks * static_cast<double>(operandCoefficients);
-  const double recombination = (30.0 + 6.0 * primes * primes) * static_cast<double>(productCoefficients);
-  return butterflies + reading + recombination;
+  const double butterflies =
+      primes * transforms * static_cast<double>(n) / 2 * std::log2(static_cast<double>(n));
+  const double reading = 1.3 * primes * chunks * static_cast<double>(operandCoefficients);
+  const double recombination = 1.2 * primes * primes * static_cast<double>(productCoefficients);
+  return butterflies + reading + recombination + 6000.0 * primes;
 }
 
 }  // namespace

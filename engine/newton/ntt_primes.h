@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdint>
+#include <type_traits>
 
 namespace velmora::engine::ntt {
 
@@ -45,8 +46,20 @@ inline constexpr std::uint64_t kPrimeFloor = (std::uint64_t{1} << 50) - (std::ui
 // floor(log2) of a lower bound of the product of the first n primes.
 constexpr unsigned capacityBits(int primes) { return 50 * static_cast<unsigned>(primes) - 1; }
 
-// a·b mod p, for a, b < p < 2^63.
+// a·b mod p, for a, b < p < 2^50 (any p < 2^63 at compile time).
+// At run time the quotient comes from doubles, within one of the true one
+// (a·b/p < 2^50 with a relative error of a few 2^-53), and the remainder
+// from 64-bit products, which wrap alike on both sides: no 128-bit division.
 constexpr std::uint64_t mulMod(std::uint64_t a, std::uint64_t b, std::uint64_t p) {
+  if (!std::is_constant_evaluated() && p < (std::uint64_t{1} << 50)) {
+    const auto quotient = static_cast<std::uint64_t>(static_cast<double>(a) * static_cast<double>(b) /
+                                                     static_cast<double>(p));
+    auto r = static_cast<std::int64_t>(a * b - quotient * p);
+    const auto modulus = static_cast<std::int64_t>(p);
+    if (r < 0) r += modulus;
+    if (r >= modulus) r -= modulus;
+    return static_cast<std::uint64_t>(r);
+  }
 #if defined(__SIZEOF_INT128__)
   __extension__ typedef unsigned __int128 Wide;
   return static_cast<std::uint64_t>(static_cast<Wide>(a) * b % p);
