@@ -362,9 +362,15 @@ std::byte* MultiplyScratch::reserve(std::uint64_t bytes) {
 }
 
 std::size_t fastMultiplyThreshold() {
-  // Measured on the plain, AVX2 and AVX-512 kernels (bench/README.md).
-  const int lanes = ntt::nttKernels().lanes;
-  return lanes == 8 ? 1500 : lanes == 4 ? 3000 : 20000;
+  // Balanced products on one thread, scratch kept (bench/README.md): the
+  // AVX-512 kernel passes mpn_mul_n at about 700 limbs, the AVX2 one at
+  // about 1,600; the plain one calls fma() in software on processors
+  // without it and stays ten times slower than GMP.
+  switch (ntt::nttKernels().lanes) {
+    case 8: return 800;
+    case 4: return 2000;
+    default: return std::numeric_limits<std::size_t>::max();
+  }
 }
 
 const char* fastMultiplyKernel() { return ntt::nttKernels().name; }

@@ -93,7 +93,8 @@ std::uint64_t fastMultiplyBytes(std::size_t an, std::size_t bn, bool square,
 
 // The shorter operand's size in limbs from which fastMultiply beats GMP's
 // mpn_mul on balanced products on this processor (measured: bench/README.md);
-// below it, callers should call GMP.
+// below it, callers should call GMP. The largest std::size_t on the plain
+// kernel, which does not beat GMP.
 std::size_t fastMultiplyThreshold();
 
 // The name of the code fastMultiply runs on this processor: "avx512",
