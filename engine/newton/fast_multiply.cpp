@@ -132,15 +132,17 @@ TransformProduct::TransformProduct(const NttKernels& kernels, const NttPlan& pla
   assert(workspace_.used() == memory_.bytes());
   setUpRecombination(r, an + bn);
 
-  // The passes, prime after prime. The inverse top levels of one prime share
-  // a phase with the forward top levels of the next: they touch different
-  // buffers.
+  // The passes, prime after prime. The first operand is read once, for
+  // every prime; the second, for each prime in turn into its one buffer.
+  // The inverse top levels of one prime share a phase with the forward top
+  // levels of the next: they touch different buffers.
   const std::size_t blocks = columnBlocks();
   phases_.push_back({Pass::Tables, 0, static_cast<std::size_t>(plan_.primes)});
   for (int j = 0; j <= plan_.primes; ++j) {
     std::size_t items = 0;
     if (j > 0 && inverseColumns()) items += blocks;
-    if (j < plan_.primes) items += (plan_.square ? 1 : 2) * blocks;
+    if (j == 0) items += blocks;
+    if (j < plan_.primes && !plan_.square) items += blocks;
     if (items > 0) phases_.push_back({Pass::Columns, j, items});
     if (j < plan_.primes) phases_.push_back({Pass::Subtrees, j, shape.subtrees()});
   }
@@ -207,19 +209,38 @@ void TransformProduct::run(const Phase& phase, std::size_t item, int worker) {
       return;
     }
     case Pass::Columns: {
+      // Items: the inverse of the prime before, the first operand for every
+      // prime (in the first phase), the second operand for this prime.
       const std::size_t blocks = columnBlocks();
+      ntt::ColumnJob job;
+      job.shape = &plan_.shape;
+      job.bits = plan_.bits;
       if (prime > 0 && inverseColumns()) {
         if (item < blocks) {
-          ntt::ColumnJob job{&plan_.shape, &tables_[prime - 1], plan_.bits, {}, residues_[prime - 1]};
+          job.tables[0] = &tables_[prime - 1];
+          job.residues[0] = residues_[prime - 1];
           kernels_.inverseColumns(job, item);
           return;
         }
         item -= blocks;
       }
-      const bool first = item < blocks;
-      ntt::ColumnJob job{&plan_.shape, &tables_[prime], plan_.bits, first ? a_ : b_,
-                         first ? residues_[prime] : second_};
-      kernels_.forwardColumns(job, first ? item : item - blocks);
+      if (prime == 0) {
+        if (item < blocks) {
+          job.primes = plan_.primes;
+          for (int j = 0; j < plan_.primes; ++j) {
+            job.tables[j] = &tables_[j];
+            job.residues[j] = residues_[j];
+          }
+          job.operand = a_;
+          kernels_.forwardColumnsEveryPrime(job, item, scratch);
+          return;
+        }
+        item -= blocks;
+      }
+      job.tables[0] = &tables_[prime];
+      job.residues[0] = second_;
+      job.operand = b_;
+      kernels_.forwardColumns(job, item, scratch);
       return;
     }
     case Pass::Subtrees: {

@@ -113,25 +113,12 @@ VELMORA_NTT_INLINE Lanes<W> readChunks(const mp_limb_t* limbs, std::uint64_t fir
   return load<W>(out);
 }
 
-// A coefficient's residue from its chunks: the first plus the others times
-// 2^(48t) mod p, reduced.
+// The chunks of coefficients first..first+count of the operand, zeros past
+// its last coefficient: chunk t of coefficient first + c at
+// out[t·count + c]. count is a multiple of W.
 template <int W>
-VELMORA_NTT_INLINE Lanes<W> combineChunks(const Lanes<W>* chunk, unsigned chunks,
-                                          const PrimeTables& tables, const Modulus<W>& m) {
-  Lanes<W> sum = chunk[0];
-  for (unsigned t = 1; t < chunks; ++t) {
-    sum += mulMod<W>(chunk[t], broadcast<W>(tables.chunkWeight[t]), m);
-  }
-  return reduce<W>(sum, m);
-}
-
-// out[0..count) := the residues of coefficients first.. of the operand,
-// reduced (centred); zeros past its last coefficient. count is a multiple
-// of W.
-template <int W>
-VELMORA_NTT_INLINE void readCoefficients(const Operand& a, unsigned bits, std::size_t first,
-                                         std::size_t count, double* out,
-                                         const PrimeTables& tables, const Modulus<W>& m) {
+VELMORA_NTT_INLINE void readChunkRow(const Operand& a, unsigned bits, std::size_t first,
+                                     std::size_t count, double* out) {
   const unsigned chunks = (bits + kChunkBits - 1) / kChunkBits;
   // Vectors whose bits end before the operand's last limb take the fast
   // reads: coefficients below 64·(size - 1)/bits. The rest read limb by
@@ -143,51 +130,50 @@ VELMORA_NTT_INLINE void readCoefficients(const Operand& a, unsigned bits, std::s
   const std::size_t read = a.coefficients > first
                                ? std::min<std::size_t>(count, (a.coefficients - first + W - 1) / W * W)
                                : 0;
-  std::size_t c = 0;
-  for (; c < fast; c += W) {
-    const std::uint64_t firstBit = static_cast<std::uint64_t>(first + c) * bits;
-    Lanes<W> chunk[kMaxChunks] = {};
-    for (unsigned t = 0; t < chunks; ++t) {
-      chunk[t] = readChunks<W>(a.limbs, firstBit + t * kChunkBits, bits,
-                               std::min(kChunkBits, bits - t * kChunkBits));
+  for (unsigned t = 0; t < chunks; ++t) {
+    const unsigned width = std::min(kChunkBits, bits - t * kChunkBits);
+    double* row = out + t * count;
+    std::size_t c = 0;
+    for (; c < fast; c += W) {
+      const std::uint64_t firstBit = static_cast<std::uint64_t>(first + c) * bits + t * kChunkBits;
+      store<W>(row + c, readChunks<W>(a.limbs, firstBit, bits, width));
     }
-    store<W>(out + c, combineChunks<W>(chunk, chunks, tables, m));
-  }
-  for (; c < read; c += W) {
-    const std::uint64_t firstBit = static_cast<std::uint64_t>(first + c) * bits;
-    Lanes<W> chunk[kMaxChunks] = {};
-    for (unsigned t = 0; t < chunks; ++t) {
-      alignas(64) double lanes[W];
-      for (int l = 0; l < W; ++l) {
-        const std::size_t i = first + c + static_cast<std::size_t>(l);
-        lanes[l] = i < a.coefficients
-                       ? static_cast<double>(bitField(a.limbs, a.size, firstBit + l * bits + t * kChunkBits,
-                                                      std::min(kChunkBits, bits - t * kChunkBits)))
-                       : 0.0;
-      }
-      chunk[t] = load<W>(lanes);
+    for (; c < read; ++c) {
+      const std::size_t i = first + c;
+      row[c] = i < a.coefficients
+                   ? static_cast<double>(bitField(a.limbs, a.size,
+                                                  std::uint64_t{i} * bits + t * kChunkBits, width))
+                   : 0.0;
     }
-    store<W>(out + c, combineChunks<W>(chunk, chunks, tables, m));
+    std::memset(row + read, 0, (count - read) * sizeof(double));
   }
-  std::memset(out + read, 0, (count - read) * sizeof(double));
 }
 
-// Forward: block `block` of columns, from the operand's coefficients through
-// the radix-3 step and the top levels, in place in job.residues.
+// out[0..count) := the residues of the coefficients whose chunks readChunkRow
+// left in chunk: the first chunk plus the others times 2^(48t) mod p,
+// reduced (centred).
 template <int W>
-VELMORA_NTT_INLINE void forwardColumns(const ColumnJob& job, std::size_t block) {
-  const NttShape& shape = *job.shape;
-  const PrimeTables& tables = *job.tables;
-  const Modulus<W> m = modulusOf<W>(tables.p);
+VELMORA_NTT_INLINE void combineChunkRow(const double* chunk, std::size_t count, unsigned bits,
+                                        double* out, const PrimeTables& tables,
+                                        const Modulus<W>& m) {
+  const unsigned chunks = (bits + kChunkBits - 1) / kChunkBits;
+  for (std::size_t c = 0; c < count; c += W) {
+    Lanes<W> sum = load<W>(chunk + c);
+    for (unsigned t = 1; t < chunks; ++t) {
+      sum += mulMod<W>(load<W>(chunk + t * count + c), broadcast<W>(tables.chunkWeight[t]), m);
+    }
+    store<W>(out + c, reduce<W>(sum, m));
+  }
+}
+
+// The radix-3 step and the top levels of a block of columns whose rows are
+// filled in.
+template <int W>
+VELMORA_NTT_INLINE void forwardTopLevels(const NttShape& shape, const PrimeTables& tables,
+                                         double* first, const Modulus<W>& m) {
   const std::size_t rows = shape.rows();
   const std::size_t width = shape.columnWidth;
   const std::size_t stride = shape.rowStride();
-  const std::size_t column = block * width;
-  for (std::size_t row = 0; row < shape.subtrees(); ++row) {
-    readCoefficients<W>(job.operand, job.bits, row * shape.subtreeLength() + column, width,
-                        job.residues + row * stride + column, tables, m);
-  }
-  double* first = job.residues + column;
   if (shape.branches == 3) {
     for (std::size_t r = 0; r < rows; ++r) {
       forwardRadix3<W>(first + r * stride, first + (rows + r) * stride,
@@ -200,22 +186,62 @@ VELMORA_NTT_INLINE void forwardColumns(const ColumnJob& job, std::size_t block) 
   }
 }
 
+// Forward, one prime: block `block` of columns, from the operand's
+// coefficients through the radix-3 step and the top levels, in place in
+// job.residues. scratch: the chunks of one row of the block.
+template <int W>
+VELMORA_NTT_INLINE void forwardColumns(const ColumnJob& job, std::size_t block, double* scratch) {
+  const NttShape& shape = *job.shape;
+  const Modulus<W> m = modulusOf<W>(job.tables[0]->p);
+  const std::size_t width = shape.columnWidth;
+  const std::size_t column = block * width;
+  for (std::size_t row = 0; row < shape.subtrees(); ++row) {
+    readChunkRow<W>(job.operand, job.bits, row * shape.subtreeLength() + column, width, scratch);
+    combineChunkRow<W>(scratch, width, job.bits, job.residues[0] + row * shape.rowStride() + column,
+                       *job.tables[0], m);
+  }
+  forwardTopLevels<W>(shape, *job.tables[0], job.residues[0] + column, m);
+}
+
+// Forward, every prime at once: the operand's chunks are read once for the
+// block (into scratch) and made into each prime's residues.
+template <int W>
+VELMORA_NTT_INLINE void forwardColumnsEveryPrime(const ColumnJob& job, std::size_t block,
+                                                 double* scratch) {
+  const NttShape& shape = *job.shape;
+  const std::size_t width = shape.columnWidth;
+  const std::size_t column = block * width;
+  const std::size_t rowChunks = width * ((job.bits + kChunkBits - 1) / kChunkBits);
+  for (std::size_t row = 0; row < shape.subtrees(); ++row) {
+    readChunkRow<W>(job.operand, job.bits, row * shape.subtreeLength() + column, width,
+                    scratch + row * rowChunks);
+  }
+  for (int j = 0; j < job.primes; ++j) {
+    const Modulus<W> m = modulusOf<W>(job.tables[j]->p);
+    for (std::size_t row = 0; row < shape.subtrees(); ++row) {
+      combineChunkRow<W>(scratch + row * rowChunks, width, job.bits,
+                         job.residues[j] + row * shape.rowStride() + column, *job.tables[j], m);
+    }
+    forwardTopLevels<W>(shape, *job.tables[j], job.residues[j] + column, m);
+  }
+}
+
 // Whether the inverse has top levels at all (one branch of one row has none).
 inline bool hasInverseColumns(const NttShape& shape) {
   return shape.branches != 1 || shape.rows() != 1;
 }
 
-// Inverse: block `block` of columns of job.residues back through the top
+// Inverse: block `block` of columns of job.residues[0] back through the top
 // levels and the radix-3 step, in place.
 template <int W>
 VELMORA_NTT_INLINE void inverseColumns(const ColumnJob& job, std::size_t block) {
   const NttShape& shape = *job.shape;
-  const PrimeTables& tables = *job.tables;
+  const PrimeTables& tables = *job.tables[0];
   const Modulus<W> m = modulusOf<W>(tables.p);
   const std::size_t rows = shape.rows();
   const std::size_t width = shape.columnWidth;
   const std::size_t stride = shape.rowStride();
-  double* first = job.residues + block * width;
+  double* first = job.residues[0] + block * width;
   for (std::size_t e = 0; e < static_cast<std::size_t>(shape.branches); ++e) {
     inverseTree<W>(first + e * rows * stride, Rows{rows, stride, width}, shape.topDepths(),
                    tables.topInverse[e], m);

@@ -58,14 +58,16 @@ struct TableJob {
   double* scratch = nullptr;  // S doubles
 };
 
-// The top levels of one prime: forward from an operand's coefficients into
-// `residues`, or inverse in place.
+// The top levels: forward from an operand's coefficients into the residues
+// of one prime or of every prime at once (reading the operand once), or
+// inverse in place (one prime).
 struct ColumnJob {
   const NttShape* shape = nullptr;
-  const PrimeTables* tables = nullptr;
+  int primes = 1;
+  const PrimeTables* tables[kMaxPrimes] = {};
+  double* residues[kMaxPrimes] = {};
   unsigned bits = 0;
   Operand operand;
-  double* residues = nullptr;
 };
 
 // The subtrees of one prime: both operands' transforms (or one, squared),

@@ -27,8 +27,12 @@ namespace {
 
 #define VELMORA_NTT_KERNELS(NAME, ATTRIBUTES, W)                                              \
   ATTRIBUTES void NAME##BuildTables(const TableJob& job) { buildTables<W>(job); }             \
-  ATTRIBUTES void NAME##ForwardColumns(const ColumnJob& job, std::size_t block) {            \
-    forwardColumns<W>(job, block);                                                            \
+  ATTRIBUTES void NAME##ForwardColumns(const ColumnJob& job, std::size_t block, double* s) {  \
+    forwardColumns<W>(job, block, s);                                                         \
+  }                                                                                           \
+  ATTRIBUTES void NAME##ForwardColumnsEveryPrime(const ColumnJob& job, std::size_t block,     \
+                                                 double* s) {                                 \
+    forwardColumnsEveryPrime<W>(job, block, s);                                               \
   }                                                                                           \
   ATTRIBUTES void NAME##InverseColumns(const ColumnJob& job, std::size_t block) {            \
     inverseColumns<W>(job, block);                                                            \
@@ -37,9 +41,9 @@ namespace {
     runSubtree<W>(job, index, scratch);                                                       \
   }                                                                                           \
   ATTRIBUTES void NAME##Crt(const CrtJob& job, std::size_t piece) { runCrt<W>(job, piece); } \
-  constexpr NttKernels NAME##Kernels = {#NAME,           W,                    NAME##BuildTables, \
-                                        NAME##ForwardColumns, NAME##InverseColumns,           \
-                                        NAME##Subtree,   NAME##Crt};
+  constexpr NttKernels NAME##Kernels = {                                                     \
+      #NAME,         W,         NAME##BuildTables, NAME##ForwardColumns,                      \
+      NAME##ForwardColumnsEveryPrime, NAME##InverseColumns, NAME##Subtree, NAME##Crt};
 
 VELMORA_NTT_KERNELS(plain, , 1)
 #if VELMORA_NTT_X86_TARGETS

@@ -12,7 +12,8 @@ struct NttKernels {
   const char* name;
   int lanes;
   void (*buildTables)(const TableJob& job);
-  void (*forwardColumns)(const ColumnJob& job, std::size_t block);
+  void (*forwardColumns)(const ColumnJob& job, std::size_t block, double* scratch);
+  void (*forwardColumnsEveryPrime)(const ColumnJob& job, std::size_t block, double* scratch);
   void (*inverseColumns)(const ColumnJob& job, std::size_t block);
   void (*subtree)(const SubtreeJob& job, std::size_t index, double* scratch);
   void (*crt)(const CrtJob& job, std::size_t piece);

@@ -20,7 +20,7 @@ static_assert(GMP_NAIL_BITS == 0, "the transforms read and write whole limbs");
 // (32 KB, the first-level cache), and the subtrees hold 2^15 residues
 // (256 KB): both operands and the twiddles of a subtree fit the 2 MB
 // second-level cache.
-constexpr std::size_t kColumnBlock = std::size_t{1} << 12;
+constexpr std::size_t kColumnBlock = std::size_t{1} << 15;
 constexpr unsigned kLog2Subtree = 15;
 constexpr std::size_t kCrtChunk = std::size_t{1} << 14;
 // The shortest branch: room for a full block of the widest lanes.
@@ -160,8 +160,11 @@ NttMemory memoryOf(const NttPlan& plan, int workers) {
   m.primeTableBytes = 2 * lineBytes(8 * std::uint64_t{s.subtreeLength()}) +
                       static_cast<std::uint64_t>(2 * s.branches + 2) * lineBytes(8 * std::uint64_t{s.rows()});
   // One subtree's twiddles, both ways; in setting up the tables, a quarter
-  // as many and the top levels' R/2 roots.
-  m.workerScratchDoubles = std::max(2 * s.subtreeLength(), s.rows() / 2);
+  // as many and the top levels' R/2 roots; in reading an operand, the chunks
+  // of a block of columns.
+  const std::size_t chunks = (plan.bits + kChunkBits - 1) / kChunkBits;
+  m.workerScratchDoubles =
+      std::max({2 * s.subtreeLength(), s.rows() / 2, chunks * s.subtrees() * s.columnWidth});
   m.workerScratchBytes = lineBytes(8 * std::uint64_t{m.workerScratchDoubles});
   m.carryBytes = lineBytes(8 * std::uint64_t{plan.crtChunks()});
   return m;
