@@ -34,8 +34,8 @@ const MultiplyTuning kAutomatic{};
 class Workspace {
  public:
   Workspace(const ntt::NttMemory& memory, MultiplyScratch* kept)
-      : own_(kept == nullptr ? allocate(memory.bytes()) : nullptr),
-        block_(kept == nullptr ? own_.get() : kept->reserve(memory.bytes())),
+      : own_(kept == nullptr ? allocate(memory.blockBytes()) : nullptr),
+        block_(kept == nullptr ? own_.get() : kept->reserve(memory.blockBytes())),
         free_(block_) {}
 
   // The next `count` elements of T, on a cache line of their own.
@@ -129,7 +129,7 @@ TransformProduct::TransformProduct(const NttKernels& kernels, const NttPlan& pla
   }
   for (double*& s : scratch_) s = workspace_.take<double>(memory_.workerScratchDoubles);
   crt_.carries = workspace_.take<std::uint64_t>(plan_.crtChunks());
-  assert(workspace_.used() == memory_.bytes());
+  assert(workspace_.used() == memory_.blockBytes());
   setUpRecombination(r, an + bn);
 
   // The passes, prime after prime. The first operand is read once, for
@@ -355,10 +355,7 @@ std::uint64_t fastMultiplyBytes(std::size_t an, std::size_t bn, bool square,
   const NttPlan plan = ntt::planProduct(std::max(an, bn), std::min(an, bn), square, kernels.lanes,
                                         tuning, control.memoryLimit, workersOf(control));
   if (plan.primes == 0) return std::numeric_limits<std::uint64_t>::max();
-  // Besides the workspace: the list of phases and the workers' pointers.
-  const std::uint64_t bookkeeping =
-      4096 + 64 * static_cast<std::uint64_t>(2 * plan.primes + 4);
-  return ntt::memoryOf(plan, workersOf(control)).bytes() + bookkeeping;
+  return ntt::memoryOf(plan, workersOf(control)).bytes();
 }
 
 std::uint64_t fastMultiplyBytes(std::size_t an, std::size_t bn, bool square) {

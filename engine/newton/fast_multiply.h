@@ -86,7 +86,8 @@ void fastMultiply(mp_limb_t* r, const mp_limb_t* a, std::size_t an, const mp_lim
 // std::bad_alloc. It is mostly the residues of the product modulo each
 // prime, 3 to 6 times the product's own size at the fastest plan and 3 to 4
 // at the smallest (MultiplyControl::memoryLimit); a square needs a quarter
-// less.
+// less. With two threads, the second thread's stack comes on top (address
+// space, not memory touched).
 std::uint64_t fastMultiplyBytes(std::size_t an, std::size_t bn, bool square = false);
 std::uint64_t fastMultiplyBytes(std::size_t an, std::size_t bn, bool square,
                                 const MultiplyControl& control);

@@ -171,6 +171,11 @@ NttMemory memoryOf(const NttPlan& plan, int workers) {
 }
 
 std::uint64_t NttMemory::bytes() const {
+  constexpr std::uint64_t kBookkeeping = 4096 + 64 * (2 * kMaxPrimes + 4);
+  return blockBytes() + kBookkeeping;
+}
+
+std::uint64_t NttMemory::blockBytes() const {
   return residueBytes + static_cast<std::uint64_t>(primes) * primeTableBytes +
          static_cast<std::uint64_t>(workers) * workerScratchBytes + carryBytes;
 }

@@ -93,6 +93,9 @@ struct NttMemory {
   int primes = 0;
   int workers = 0;
 
+  // The block of the arrays above, and all a product takes: the block and
+  // the bookkeeping beside it (its list of passes, the second thread).
+  std::uint64_t blockBytes() const;
   std::uint64_t bytes() const;
 };
 NttMemory memoryOf(const NttPlan& plan, int workers);
