@@ -312,7 +312,20 @@ class Team {
   bool cancelled_ = false;
 };
 
+// Two threads share a product from this many residues (primes times
+// transform length, about 100,000 limbs a side) on: below it, starting the
+// second thread and meeting it between passes costs more than it saves
+// (bench/README.md).
+constexpr std::size_t kParallelResidues = std::size_t{1} << 19;
+
 int workersOf(const MultiplyControl& control) { return std::clamp(control.threads, 1, 2); }
+
+// The threads a planned product runs on.
+int workersOf(const MultiplyControl& control, const NttPlan& plan, const MultiplyTuning& tuning) {
+  const std::size_t from = tuning.parallelResidues != 0 ? tuning.parallelResidues : kParallelResidues;
+  const std::size_t residues = static_cast<std::size_t>(plan.primes) * plan.shape.length();
+  return residues >= from ? workersOf(control) : 1;
+}
 
 // Whether [p, p + n) and [q, q + m) are apart.
 [[maybe_unused]] bool apart(const mp_limb_t* p, std::size_t n, const mp_limb_t* q, std::size_t m) {
@@ -340,8 +353,8 @@ void fastMultiply(mp_limb_t* r, const mp_limb_t* a, std::size_t an, const mp_lim
   const MultiplyTuning& tuning = control.tuning != nullptr ? *control.tuning : kAutomatic;
   const NttKernels& kernels = ntt::nttKernels(tuning.lanes);
   const bool square = a == b && an == bn;
-  const int workers = workersOf(control);
   const NttPlan plan = planOrRefuse(an, bn, square, kernels.lanes, tuning, control);
+  const int workers = workersOf(control, plan, tuning);
   TransformProduct product(kernels, plan, workers, control.scratch, r, a, an, b, bn);
   Team team(product, control.stop);
   if (!team.run(workers)) throw RunCancelled{};
@@ -355,7 +368,7 @@ std::uint64_t fastMultiplyBytes(std::size_t an, std::size_t bn, bool square,
   const NttPlan plan = ntt::planProduct(std::max(an, bn), std::min(an, bn), square, kernels.lanes,
                                         tuning, control.memoryLimit, workersOf(control));
   if (plan.primes == 0) return std::numeric_limits<std::uint64_t>::max();
-  return ntt::memoryOf(plan, workersOf(control)).bytes();
+  return ntt::memoryOf(plan, workersOf(control, plan, tuning)).bytes();
 }
 
 std::uint64_t fastMultiplyBytes(std::size_t an, std::size_t bn, bool square) {

@@ -28,6 +28,7 @@ struct MultiplyTuning {
   std::size_t columnWidth = 0; // columns per block of the top levels (a power of two)
   std::size_t crtChunk = 0;    // coefficients per piece of the recombination
   int lanes = 0;               // 1, 4 or 8: the plain, AVX2 or AVX-512 code, if the processor has it
+  std::size_t parallelResidues = 0;  // primes × length from which two threads share a product
 };
 
 // Scratch memory kept from one product to the next: a run of many products
@@ -55,7 +56,8 @@ class MultiplyScratch {
 };
 
 struct MultiplyControl {
-  // 1 or 2: with two, both threads share every pass.
+  // 1 or 2: with two, both threads share every pass of products from about
+  // 100,000 limbs a side on; smaller ones stay on one.
   int threads = 1;
   // Read between pieces of work (a fraction of a millisecond to a few
   // milliseconds each); when it reads true, fastMultiply throws RunCancelled

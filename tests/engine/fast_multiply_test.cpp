@@ -131,10 +131,18 @@ std::string describe(const MultiplyTuning& t) {
          " piece " + std::to_string(t.crtChunk);
 }
 
+// Two threads share even the smallest products here, so that their
+// meetings between passes are tested at every size.
+const MultiplyTuning kTwoThreadsAlways = [] {
+  MultiplyTuning t;
+  t.parallelResidues = 1;
+  return t;
+}();
+
 MultiplyControl controlOf(int threads, const MultiplyTuning* tuning) {
   MultiplyControl c;
   c.threads = threads;
-  c.tuning = tuning;
+  c.tuning = tuning != nullptr ? tuning : &kTwoThreadsAlways;
   return c;
 }
 
@@ -150,6 +158,7 @@ TEST_F(FastMultiply, MatchesGmpThroughEveryBranch) {
     for (int primes = 2; primes <= 8; ++primes) {
       for (int branches : {1, 3}) {
         MultiplyTuning tuning;
+        tuning.parallelResidues = 1;
         tuning.lanes = lanes;
         tuning.primes = primes;
         tuning.branches = branches;
@@ -208,6 +217,7 @@ TEST_F(FastMultiply, AllOnesAtTheLargestSafeCoefficients) {
   const int lanes = ntt::nttKernels().lanes;
   for (int primes = 2; primes <= 8; ++primes) {
     MultiplyTuning tuning;
+    tuning.parallelResidues = 1;
     tuning.primes = primes;
     tuning.lanes = lanes;
     const auto coefficients = [&](std::size_t limbs) {
@@ -238,6 +248,7 @@ TEST_F(FastMultiply, MatchesGmpOnRandomProducts) {
   const std::vector<int> lanes = kernelLanes();
   for (int round = 0; round < rounds; ++round) {
     MultiplyTuning tuning;
+    tuning.parallelResidues = 1;
     tuning.lanes = lanes[random_->below(lanes.size())];
     if (random_->chance(50)) tuning.primes = 2 + static_cast<int>(random_->below(7));
     if (random_->chance(50)) tuning.branches = random_->chance(50) ? 1 : 3;
@@ -343,12 +354,13 @@ TEST_F(FastMultiply, ReportsItsScratchAndKeepsWithinALimit) {
     EXPECT_LE(bytes, 8 * 2 * n * 64);
     previous = bytes;
 
-    MultiplyControl least = controlOf(2, nullptr);
+    MultiplyControl fastest = controlOf(2, nullptr);
+    MultiplyControl least = fastest;
     least.memoryLimit = 1;
     const std::uint64_t smallest = engine::fastMultiplyBytes(n, n, false, least);
-    EXPECT_LE(smallest, bytes);
+    EXPECT_LE(smallest, engine::fastMultiplyBytes(n, n, false, fastest));
     MultiplyControl within = least;
-    within.memoryLimit = (smallest + bytes) / 2;
+    within.memoryLimit = (smallest + engine::fastMultiplyBytes(n, n, false, fastest)) / 2;
     EXPECT_LE(engine::fastMultiplyBytes(n, n, false, within), within.memoryLimit);
   }
   for (std::size_t n : {700u, 5000u}) {
