@@ -3,8 +3,8 @@
 # build directory of its own and runs the paths that use threads: products
 # and conversions split over two threads (with the sizes lowered so that
 # small numbers reach them), one state read on two threads, a run cancelled
-# from another thread, and the window's runs off its GUI thread. Any report
-# fails the run.
+# from another thread, the transform multiplication on two threads, and the
+# window's runs off its GUI thread. Any report fails the run.
 #
 #   thread_sanitizer.sh SOURCE_DIR BUILD_DIR
 set -euo pipefail
@@ -20,7 +20,7 @@ cmake --build "$build_dir" -j2 --target velmora_engine_tests velmora_ui_long_run
 
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$source_dir/tests/sanitize/thread_sanitizer.supp"
 "$build_dir/tests/engine/velmora_engine_tests" \
-  --gtest_filter='Seams.*:SharedState.*:*/RunControl.*Cancel*:MemoryPlan.*'
+  --gtest_filter='Seams.*:SharedState.*:*/RunControl.*Cancel*:MemoryPlan.*:FastMultiply.StopsWithRunCancelled:FastMultiply.MatchesGmpOnRandomProducts:FastMultiply.MatchesGmpThroughEveryBranch'
 export QT_QPA_PLATFORM=offscreen
 # This build keeps the window's long runs in its own process, off the GUI
 # thread (ui/run_task.cpp): the sanitizer cannot follow a worker's start.
