@@ -1,3 +1,4 @@
+#include "newton/products.h"
 #include "newton/fraction_digits.h"
 
 #include <cassert>
@@ -27,7 +28,7 @@ constexpr mp_limb_t kTenTo19 = 10000000000000000000ULL;
 
 static_assert(sizeof(mp_limb_t) == 8 && GMP_NAIL_BITS == 0, "the digits are taken a 64-bit word at a time");
 
-mp_limb_t powerOfTen(int k) {
+mp_limb_t wordPowerOfTen(int k) {
   mp_limb_t p = 1;
   for (int i = 0; i < k; ++i) p *= 10;
   return p;
@@ -88,7 +89,7 @@ class Pieces {
     auto& p = powers_[exponent];
     if (!p) {
       auto made = std::make_shared<mpz_class>();
-      mpz_ui_pow_ui(made->get_mpz_t(), 10, exponent);
+      *made = powerOfTen(exponent);
       p = std::move(made);
     }
     return p;
@@ -178,7 +179,7 @@ FractionDigits writeLeaf(char* out, std::size_t n, const mpz_class& v, long F, b
   }
   if (at < n) {
     const int rest = static_cast<int>(n - at);
-    const mp_limb_t word = times(powerOfTen(rest));
+    const mp_limb_t word = times(wordPowerOfTen(rest));
     writeWord(out + at, rest, word);
     append(pieces.check, d.residues, rest, word);
   }
@@ -187,7 +188,7 @@ FractionDigits writeLeaf(char* out, std::size_t n, const mpz_class& v, long F, b
   // checks: it is checked against its value worked out apart.
   if (last && pieces.check != nullptr) {
     mpz_class power, value;
-    mpz_ui_pow_ui(power.get_mpz_t(), 10, n);
+    power = powerOfTen(n);
     value = v * power;
     mpz_fdiv_q_2exp(value.get_mpz_t(), value.get_mpz_t(), static_cast<mp_bitcnt_t>(F));
     if (pieces.check->moduli[0].of(value) != d.residues[0]) checkFailed("the last piece of the fraction's digits");

@@ -31,10 +31,6 @@ namespace {
 constexpr long kGuardBits = 16;
 // Roots of up to this many bits come straight from long double arithmetic.
 constexpr long kShortRootBits = 60;
-// Products whose shorter operand has at least tuning().multiplyParallelBits
-// bits (2^19) are split over two threads: below it a thread costs more than
-// it saves.
-std::size_t parallelBits() { return tuning().multiplyParallelBits; }
 // How far below the remainder's own size its estimate must be exact for the
 // floor to be told from it: remainders of random radicands lie that close to
 // 0 or to their bound once in 2^100 cases, exact cubes always.
@@ -270,10 +266,8 @@ struct FreshStep {
 
   mpz_class remainder() const {
     mpz_class cross, deltaSquare, w, p;
-    runBoth(
-        twoCores() && static_cast<std::size_t>(bitLength(delta)) >= parallelBits(),
-        [&] { mpz_mul(deltaSquare.get_mpz_t(), delta.get_mpz_t(), delta.get_mpz_t()); },
-        [&] { mpz_mul(cross.get_mpz_t(), x0.get_mpz_t(), delta.get_mpz_t()); });
+    multiply(deltaSquare, delta, delta);
+    multiply(cross, x0, delta);
     // w = 3 d0^2 + 3 d0 delta + delta^2, d0 = x0 2^s
     w = shiftedUp(x0Square, 2 * s) + shiftedUp(cross, s);
     w *= 3;
@@ -328,30 +322,6 @@ void verifyRemainder(const CheckPrimes& check, const mpz_class& m, long shift, c
 }
 
 }  // namespace
-
-void multiply(mpz_class& z, const mpz_class& a, const mpz_class& b) {
-  const std::size_t aBits = mpz_sizeinbase(a.get_mpz_t(), 2);
-  const std::size_t bBits = mpz_sizeinbase(b.get_mpz_t(), 2);
-  // A square is cheaper whole than as two halves.
-  if (&a == &b || std::min(aBits, bBits) < parallelBits() || !twoCores()) {
-    mpz_mul(z.get_mpz_t(), a.get_mpz_t(), b.get_mpz_t());
-    return;
-  }
-  // Split the longer operand: x = hi 2^k + lo, x y = (hi y) 2^k + lo y.
-  const mpz_class& x = aBits >= bBits ? a : b;
-  const mpz_class& y = aBits >= bBits ? b : a;
-  const auto k = static_cast<mp_bitcnt_t>(std::max(aBits, bBits) / 2);
-  mpz_class hi, lo, lowProduct;
-  // Truncated, both parts take x's sign, and x = hi 2^k + lo holds for either.
-  mpz_tdiv_q_2exp(hi.get_mpz_t(), x.get_mpz_t(), k);
-  mpz_tdiv_r_2exp(lo.get_mpz_t(), x.get_mpz_t(), k);
-  mpz_class highProduct;
-  runBoth(
-      true, [&] { mpz_mul(highProduct.get_mpz_t(), hi.get_mpz_t(), y.get_mpz_t()); },
-      [&] { mpz_mul(lowProduct.get_mpz_t(), lo.get_mpz_t(), y.get_mpz_t()); });
-  mpz_mul_2exp(z.get_mpz_t(), highProduct.get_mpz_t(), k);
-  z += lowProduct;
-}
 
 BinaryRoot newtonCubeRoot(const mpz_class& n, const NewtonReport& report, const CheckPrimes* check) {
   return newtonCubeRoot(n, 0, report, check);
@@ -409,7 +379,7 @@ BinaryRoot newtonCubeRoot(const mpz_class& m, long shift, const NewtonReport& re
   for (std::size_t i = 1; i < precisions.size(); ++i) {
     const long p = precisions[i];
     topOf(a, 3 * e - (p + kGuardBits));               // a 2^(p+g)
-    mpz_mul(t.get_mpz_t(), y.get_mpz_t(), y.get_mpz_t());
+    multiply(t, y, y);
     multiply(cube, t, y);                              // y^3 2^(3h)
     shiftDown(cube, cube, 3 * h - (p + kGuardBits));  // y^3 2^(p+g)
     multiply(t, a, cube);                              // a y^3 2^(2(p+g))
@@ -438,12 +408,12 @@ BinaryRoot newtonCubeRoot(const mpz_class& m, long shift, const NewtonReport& re
   FreshStep step;
   step.s = e - h;
   mpz_class z;
-  mpz_mul(z.get_mpz_t(), y.get_mpz_t(), y.get_mpz_t());
+  multiply(z, y, y);
   shiftDown(z, z, h);          // y^2 2^h
   topOf(a, 3 * e - h);  // a 2^h
   multiply(step.x0, a, z);
   shiftDown(step.x0, step.x0, h);  // x0 2^h
-  mpz_mul(step.x0Square.get_mpz_t(), step.x0.get_mpz_t(), step.x0.get_mpz_t());
+  multiply(step.x0Square, step.x0, step.x0);
   // n - d0^3 = 2^t (m 2^(shift-t) - x0^3 2^(3s-t)), exact: t = min(shift, 3s)
   // low bits that both leave zero are not written out.
   multiply(step.r0, step.x0Square, step.x0);
@@ -497,13 +467,13 @@ struct ContinuationStep {
 
   mpz_class newRemainder() const {
     mpz_class rootSquare, rho, t, u;
-    mpz_mul(rootSquare.get_mpz_t(), root.get_mpz_t(), root.get_mpz_t());
+    multiply(rootSquare, root, root);
     multiply(rho, remainder, scale);
     multiply(t, q, rootSquare);
     rho -= 3 * t;
-    mpz_mul(t.get_mpz_t(), scale.get_mpz_t(), scale.get_mpz_t());
+    multiply(t, scale, scale);
     multiply(rho, rho, t);                       // T^2 rho
-    mpz_mul(u.get_mpz_t(), q.get_mpz_t(), q.get_mpz_t());
+    multiply(u, q, q);
     multiply(t, root, scale);
     t *= 3;
     t += q;                                      // 3 root T + q
@@ -518,7 +488,7 @@ ContinuedRoot continueCubeRoot(const mpz_class& root, const mpz_class& remainder
                              const NewtonReport& report) {
   assert(mpz_sgn(root.get_mpz_t()) > 0);
   mpz_class scale;  // T
-  mpz_ui_pow_ui(scale.get_mpz_t(), 10, k);
+  scale = powerOfTen(k);
   const long rootBits = bitLength(root);
   const long scaleBits = bitLength(scale);
   const long e = rootBits + scaleBits;  // the new root's bits, or one more
@@ -527,10 +497,10 @@ ContinuedRoot continueCubeRoot(const mpz_class& root, const mpz_class& remainder
     // Fewer digits held than asked for: one step would not reach them.
     // Start over from n T^3, n = root^3 + remainder.
     mpz_class n, cube;
-    mpz_mul(n.get_mpz_t(), root.get_mpz_t(), root.get_mpz_t());
+    multiply(n, root, root);
     multiply(n, n, root);
     n += remainder;
-    mpz_mul(cube.get_mpz_t(), scale.get_mpz_t(), scale.get_mpz_t());
+    multiply(cube, scale, scale);
     multiply(cube, cube, scale);
     multiply(n, n, cube);
     BinaryRoot fresh = newtonCubeRoot(n, report);

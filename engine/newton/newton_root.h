@@ -16,6 +16,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "newton/products.h"
+
 namespace velmora::engine {
 
 struct CheckPrimes;
@@ -62,8 +64,5 @@ void resetSettleCorrections();
 // estimate of the remainder, and the remainder was worked out exactly.
 long exactRemaindersWorkedOut();
 
-// z := a * b; operands of more than about half a million bits are split and
-// multiplied on two threads where the machine has them.
-void multiply(mpz_class& z, const mpz_class& a, const mpz_class& b);
 
 }  // namespace velmora::engine

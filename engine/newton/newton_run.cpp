@@ -1,3 +1,4 @@
+#include "newton/products.h"
 #include "newton/newton_run.h"
 
 #include <algorithm>
@@ -19,6 +20,14 @@
 
 namespace velmora::engine {
 namespace {
+
+// The working space of the run's products goes back when the run ends.
+struct ScratchGivenBack {
+  ScratchGivenBack() = default;
+  ScratchGivenBack(const ScratchGivenBack&) = delete;
+  ScratchGivenBack& operator=(const ScratchGivenBack&) = delete;
+  ~ScratchGivenBack() { releaseProductScratch(); }
+};
 
 // Splits a run's work between its parts in proportion to their estimated
 // cost, so that the share reported follows the time spent.
@@ -77,7 +86,7 @@ RootState extractExact(const ScaledRadicand& s, std::int64_t rootDigits, RunMete
   if (s.zeroTriples > 0) {
     meter.check();
     mpz_class scale;
-    mpz_ui_pow_ui(scale.get_mpz_t(), 10, 3 * s.zeroTriples);
+    scale = powerOfTen(3 * s.zeroTriples);
     multiply(n, n, scale);
   }
   stages.afterInput();
@@ -194,7 +203,7 @@ RootState extractLong(const ScaledRadicand& s, std::int64_t rootDigits, RunMeter
   Natural rootDigitsValue = NaturalAccess::deferred(
       [parts, z, F] {
         mpz_class power, d;
-        mpz_ui_pow_ui(power.get_mpz_t(), 10, z);
+        power = powerOfTen(z);
         multiply(d, parts->second, power);
         mpz_fdiv_q_2exp(d.get_mpz_t(), d.get_mpz_t(), static_cast<mp_bitcnt_t>(F));
         return mpz_class(d + parts->first * power);
@@ -204,10 +213,10 @@ RootState extractLong(const ScaledRadicand& s, std::int64_t rootDigits, RunMeter
       [m, z, d = rootDigitsValue] {
         const mpz_class& root = NaturalAccess::binary(d);
         mpz_class power, n, cube;
-        mpz_ui_pow_ui(power.get_mpz_t(), 10, 3 * z);
+        power = powerOfTen(3 * z);
         multiply(n, *m, power);
         power = 0;
-        mpz_mul(cube.get_mpz_t(), root.get_mpz_t(), root.get_mpz_t());
+        multiply(cube, root, root);
         multiply(cube, cube, root);
         mpz_class rem = n - cube;
         n = 0;
@@ -284,6 +293,7 @@ std::uint64_t newtonPeakBytes(std::int64_t rootDigits, std::uint64_t typedDigits
 RootState newtonExtract(const ScaledRadicand& s, std::int64_t rootDigits, RunMeter& meter) {
   const RunMemory memory(newtonPeakBytes(rootDigits, s.digits.size()));
   const StopScope stop(meter.stop());
+  const ScratchGivenBack scratch;
   return extractLong(s, rootDigits, meter);
 }
 
@@ -292,6 +302,7 @@ RootState newtonContinue(const RootState& state, std::int64_t precision, RunMete
                           (precision - state.fractionDigits);
   const RunMemory memory(newtonPeakBytes(rootDigits, 0));
   const StopScope stop(meter.stop());
+  const ScratchGivenBack scratch;
   return continueLong(state, precision, meter);
 }
 
