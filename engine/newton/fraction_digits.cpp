@@ -219,7 +219,7 @@ FractionDigits writeLeaf(char* out, std::size_t n, const mpz_class& v, long F, b
 // Checked, the split's product stands behind its first half: those digits
 // must be H = (v 10^n1 - g) / 2^F modulo each prime.
 FractionDigits writeNode(char* out, std::size_t n, const mpz_class& v, long F, bool top, bool last,
-                         Pieces& pieces) {
+                         Pieces& pieces, const std::uint64_t* vResidue = nullptr) {
   pieces.checkStop();
   if (pieces.leaf(n)) return writeLeaf(out, n, v, F, last, pieces);
   const std::size_t n2 = n / 2;
@@ -241,7 +241,7 @@ FractionDigits writeNode(char* out, std::size_t n, const mpz_class& v, long F, b
   std::uint64_t high = 0;
   if (pieces.check != nullptr) {
     const Modulus& p = pieces.check->moduli[0];
-    const std::uint64_t product = p.mul(p.of(v), pieces.residue(n1, F).tenToN1);
+    const std::uint64_t product = p.mul(vResidue != nullptr ? *vResidue : p.of(v), pieces.residue(n1, F).tenToN1);
     high = p.mul(p.sub(product, p.of(g)), pieces.residue(n1, F).inverseTwoToF);
   }
   const bool gTiny = topWord(g, F) == 0;
@@ -290,7 +290,8 @@ long fractionBitsFor(std::size_t n) {
 
 FractionDigits writeFractionDigits(char* out, std::size_t n, const mpz_class& f, long F,
                                    const std::atomic<bool>* stop, const ConversionReport& report,
-                                   const CheckPrimes* check, const SettledDigits& settled) {
+                                   const CheckPrimes* check, const SettledDigits& settled,
+                                   const std::uint64_t* fResidue) {
   assert(mpz_sgn(f.get_mpz_t()) >= 0 && static_cast<long>(mpz_sizeinbase(f.get_mpz_t(), 2)) <= F);
   Pieces pieces(out, n, stop, report, check, settled);
   // Whole words: f / 2^F = (f 2^pad) / 2^(F + pad).
@@ -303,7 +304,12 @@ FractionDigits writeFractionDigits(char* out, std::size_t n, const mpz_class& f,
     d.leftover = topWord(whole, F + pad);
     return d;
   }
-  return writeNode(out, n, whole, F + pad, true, true, pieces);
+  // f 2^pad under the first prime, when f's is known.
+  std::uint64_t padded0 = 0;
+  if (check != nullptr && fResidue != nullptr)
+    padded0 = check->moduli[0].mul(*fResidue, check->moduli[0].powerOfTwo(static_cast<std::uint64_t>(pad)));
+  return writeNode(out, n, whole, F + pad, true, true, pieces,
+                   check != nullptr && fResidue != nullptr ? &padded0 : nullptr);
 }
 
 }  // namespace velmora::engine

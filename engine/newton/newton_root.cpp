@@ -293,9 +293,11 @@ struct FreshStep {
 // and the remainder taken as the step leaves it, r0 - delta w: the identity
 // holds exactly when r0 = n - (x0 2^s)^3 and W were made right from x0 and
 // delta, the products of the final step. Its bounds are the verdict's.
-void verifyFreshRoot(const CheckPrimes& check, const mpz_class& m, long shift, const FreshStep& step,
-                     const mpz_class& root) {
-  for (const Modulus& p : check.moduli) {
+std::array<std::uint64_t, 2> verifyFreshRoot(const CheckPrimes& check, const mpz_class& m, long shift,
+                                             const FreshStep& step, const mpz_class& root) {
+  std::array<std::uint64_t, 2> residues{};
+  for (std::size_t i = 0; i < check.moduli.size(); ++i) {
+    const Modulus& p = check.moduli[i];
     const std::uint64_t n = p.mul(p.of(m), p.powerOfTwo(static_cast<std::uint64_t>(shift)));
     const std::uint64_t twoS = p.powerOfTwo(static_cast<std::uint64_t>(step.s));
     const std::uint64_t d0 = p.mul(p.of(step.x0), twoS);
@@ -307,18 +309,24 @@ void verifyFreshRoot(const CheckPrimes& check, const mpz_class& m, long shift, c
     const std::uint64_t rest = p.sub(r0, p.mul(delta, w));
     const std::uint64_t d = p.of(root);
     if (p.add(p.mul(p.mul(d, d), d), rest) != n) checkFailed("root and remainder of the final step");
+    residues[i] = d;
   }
+  return residues;
 }
 
 // n = m 2^shift = root^3 + rem modulo each prime, for a remainder worked out
 // in full.
-void verifyRemainder(const CheckPrimes& check, const mpz_class& m, long shift, const mpz_class& root,
-                     const mpz_class& rem) {
-  for (const Modulus& p : check.moduli) {
+std::array<std::uint64_t, 2> verifyRemainder(const CheckPrimes& check, const mpz_class& m, long shift,
+                                             const mpz_class& root, const mpz_class& rem) {
+  std::array<std::uint64_t, 2> residues{};
+  for (std::size_t i = 0; i < check.moduli.size(); ++i) {
+    const Modulus& p = check.moduli[i];
     const std::uint64_t n = p.mul(p.of(m), p.powerOfTwo(static_cast<std::uint64_t>(shift)));
     const std::uint64_t d = p.of(root);
     if (p.add(p.mul(p.mul(d, d), d), p.of(rem)) != n) checkFailed("root and remainder");
+    residues[i] = d;
   }
+  return residues;
 }
 
 }  // namespace
@@ -434,7 +442,10 @@ BinaryRoot newtonCubeRoot(const mpz_class& m, long shift, const NewtonReport& re
   r.root = shiftedUp(step.x0, step.s) + step.delta;
   if (judge(step.estimate(e), exactly(r.root)) == Verdict::Floor) {
     strike(Fault::RootBits, r.root, static_cast<unsigned long>(e / 2));
-    if (check != nullptr) verifyFreshRoot(*check, m, shift, step, r.root);
+    if (check != nullptr) {
+      r.rootResidues = verifyFreshRoot(*check, m, shift, step, r.root);
+      r.checked = true;
+    }
     auto held = std::make_shared<const FreshStep>(std::move(step));
     r.remainder = [held] { return held->remainder(); };
   } else {
@@ -443,7 +454,10 @@ BinaryRoot newtonCubeRoot(const mpz_class& m, long shift, const NewtonReport& re
     mpz_class rem = step.remainder();
     settle(r.root, rem, 1);
     strike(Fault::RootBits, r.root, static_cast<unsigned long>(e / 2));
-    if (check != nullptr) verifyRemainder(*check, m, shift, r.root, rem);
+    if (check != nullptr) {
+      r.rootResidues = verifyRemainder(*check, m, shift, r.root, rem);
+      r.checked = true;
+    }
     r.remainder = [rem = std::move(rem)] { return rem; };
   }
   work.done(2 * cost(e), e);

@@ -14,6 +14,7 @@
 #include <gmpxx.h>
 
 #include <cstdint>
+#include <array>
 #include <functional>
 
 #include "newton/products.h"
@@ -26,6 +27,9 @@ struct BinaryRoot {
   mpz_class root;  // floor(cbrt(n))
   // n - root^3, exact, worked out when called.
   std::function<mpz_class()> remainder;
+  // The root modulo each of the check's primes, when it was checked.
+  bool checked = false;
+  std::array<std::uint64_t, 2> rootResidues{};
 };
 
 // How the iteration reports: after each step, the bits of the root it has

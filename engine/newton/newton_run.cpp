@@ -133,16 +133,20 @@ RootState extractLong(const ScaledRadicand& s, std::int64_t rootDigits, RunMeter
   const long F = z > 0 ? fractionBitsFor(z) : 0;
   stages.afterInput();
   const CheckPrimes check = CheckPrimes::draw();
-  BinaryRoot w = newtonCubeRoot(*m, 3 * F, stages.iteration(), &check);
+  const CheckPrimes* const checked = tuning().checkResults ? &check : nullptr;
+  BinaryRoot w = newtonCubeRoot(*m, 3 * F, stages.iteration(), checked);
   w.remainder = nullptr;  // the final step's numbers, not needed again
   mpz_class integer, fraction;
   mpz_fdiv_q_2exp(integer.get_mpz_t(), w.root.get_mpz_t(), static_cast<mp_bitcnt_t>(F));
   mpz_fdiv_r_2exp(fraction.get_mpz_t(), w.root.get_mpz_t(), static_cast<mp_bitcnt_t>(F));
   // The parts as they are converted against the root, checked against M:
   // W = I 2^F + f.
-  for (const Modulus& p : check.moduli)
-    if (p.add(p.mul(p.of(integer), p.powerOfTwo(static_cast<std::uint64_t>(F))), p.of(fraction)) != p.of(w.root))
-      checkFailed("the root's whole and fraction parts");
+  // f as the conversion reads it must be W's: W - I 2^F under the first
+  // prime, the root's residue checked against M (the conversion's first
+  // split checks f against it).
+  const Modulus& first = check.moduli[0];
+  const std::uint64_t fResidue =
+      first.sub(w.rootResidues[0], first.mul(first.of(integer), first.powerOfTwo(static_cast<std::uint64_t>(F))));
   w.root = 0;
 
   std::string digits(static_cast<std::size_t>(rootDigits), '0');
@@ -162,12 +166,14 @@ RootState extractLong(const ScaledRadicand& s, std::int64_t rootDigits, RunMeter
   };
 
   writeDecimal(digits.data(), integerDigits, integer, meter.stop());
-  for (const Modulus& p : check.moduli)
-    if (p.ofDigits(digits.data(), integerDigits) != p.of(integer)) checkFailed("the root's whole part");
+  if (checked != nullptr)
+    for (const Modulus& p : check.moduli)
+      if (p.ofDigits(digits.data(), integerDigits) != p.of(integer)) checkFailed("the root's whole part");
   if (stream) release(integerDigits);
   const FractionDigits tail = writeFractionDigits(
-      digits.data() + integerDigits, z, fraction, F, meter.stop(), stages.output(s.fractionDigits), &check,
-      stream ? SettledDigits([&](std::size_t settled) { release(integerDigits + settled); }) : SettledDigits{});
+      digits.data() + integerDigits, z, fraction, F, meter.stop(), stages.output(s.fractionDigits), checked,
+      stream ? SettledDigits([&](std::size_t settled) { release(integerDigits + settled); }) : SettledDigits{},
+      w.checked ? &fResidue : nullptr);
   if (z > 0 && tail.leftover >= kUnsureLeftover) {
     // The last digit may be one short: the exact way settles it. Only the
     // last digit that is not a nine and the nines after it can differ, and
@@ -187,10 +193,12 @@ RootState extractLong(const ScaledRadicand& s, std::int64_t rootDigits, RunMeter
   // The digits as they stand: I's digits followed by those the fraction's
   // splits vouched for.
   strike(Fault::RootDigit, &digits[digits.size() / 2]);
-  const auto shown = check.ofDigits(digits.data(), digits.size());
-  for (std::size_t i = 0; i < check.moduli.size(); ++i) {
-    const Modulus& p = check.moduli[i];
-    if (shown[i] != p.add(p.mul(p.of(integer), p.powerOfTen(z)), tail.residues[i])) checkFailed("the root's digits");
+  if (checked != nullptr) {
+    const auto shown = check.ofDigits(digits.data(), digits.size());
+    for (std::size_t i = 0; i < check.moduli.size(); ++i) {
+      const Modulus& p = check.moduli[i];
+      if (shown[i] != p.add(p.mul(p.of(integer), p.powerOfTen(z)), tail.residues[i])) checkFailed("the root's digits");
+    }
   }
   if (stream) stream->digits(std::string_view(digits).substr(released));
   stages.done(s.fractionDigits);
