@@ -97,17 +97,23 @@ class Pieces {
 
   const CheckPrimes* const check;
 
-  // 10^n1 and 2^-F under the first prime, for the splits' checks.
+  // What a split of n digits of an F-bit fraction needs under the primes,
+  // worked out once for all the splits of that shape: 10^n1, 2^-F and
+  // 2^(F-F2) under the first, 10^n2 under each.
   struct SplitResidues {
-    std::uint64_t tenToN1 = 0, inverseTwoToF = 0;
+    std::uint64_t tenToN1 = 0, inverseTwoToF = 0, twoToCut = 0;
+    std::array<std::uint64_t, CheckPrimes::kCount> tenToN2{};
   };
-  SplitResidues residue(std::size_t n1, long F) {
+  const SplitResidues& residue(std::size_t n, long F) {
     const std::lock_guard lock(powersLock_);
-    auto [at, made] = residues_.try_emplace({n1, F});
+    auto [at, made] = residues_.try_emplace({n, F});
     if (made) {
+      const std::size_t n2 = n / 2, n1 = n - n2;
       const Modulus& p = check->moduli[0];
       at->second.tenToN1 = p.powerOfTen(n1);
       at->second.inverseTwoToF = p.pow(p.inverse(2), static_cast<std::uint64_t>(F));
+      at->second.twoToCut = p.powerOfTwo(static_cast<std::uint64_t>(F - std::min(F, fractionBitsFor(n2))));
+      for (std::size_t k = 0; k < at->second.tenToN2.size(); ++k) at->second.tenToN2[k] = check->moduli[k].powerOfTen(n2);
     }
     return at->second;
   }
@@ -237,23 +243,34 @@ FractionDigits writeNode(char* out, std::size_t n, const mpz_class& v, long F, b
   };
   mpz_class g = fractionAfterFirstHalf();
   strike(Fault::ConversionProduct, g, static_cast<unsigned long>(F / 2));
-  // The split's check takes the first prime: one pass over v and one over g.
-  std::uint64_t high = 0;
-  if (pieces.check != nullptr) {
-    const Modulus& p = pieces.check->moduli[0];
-    const std::uint64_t product = p.mul(vResidue != nullptr ? *vResidue : p.of(v), pieces.residue(n1, F).tenToN1);
-    high = p.mul(p.sub(product, p.of(g)), pieces.residue(n1, F).inverseTwoToF);
-  }
   const bool gTiny = topWord(g, F) == 0;
   const mpz_class second = shiftedDown(g, F - F2);
-  g = 0;
   const mpz_class first = F1 < F ? shiftedDown(v, F - F1) : v;
+  // The split's check, under the first prime: the digits of the first half
+  // are H = (v 10^n1 - g) / 2^F. v's residue comes from the split above; g's
+  // is read as the second half's input (which that half then takes as its
+  // own) and the bits cut from it, and the first half's input is read for it
+  // to take: a pass and a half over v's length, no more.
+  std::uint64_t high = 0, firstResidue = 0, secondResidue = 0;
+  if (pieces.check != nullptr) {
+    const Modulus& p = pieces.check->moduli[0];
+    const std::uint64_t vHere = vResidue != nullptr ? *vResidue : p.of(v);
+    secondResidue = p.of(second);
+    const auto cutWords = static_cast<std::size_t>((F - F2) / 64);
+    const std::size_t gWords = std::min(cutWords, mpz_size(g.get_mpz_t()));
+    const std::uint64_t cut = gWords == 0 ? 0 : mpn_mod_1(mpz_limbs_read(g.get_mpz_t()), static_cast<mp_size_t>(gWords), p.prime());
+    const Pieces::SplitResidues& split = pieces.residue(n, F);
+    const std::uint64_t gHere = p.add(p.mul(secondResidue, split.twoToCut), cut);
+    firstResidue = F1 < F ? p.of(first) : vHere;
+    high = p.mul(p.sub(p.mul(vHere, split.tenToN1), gHere), split.inverseTwoToF);
+  }
+  g = 0;
 
   // The first half is mended and checked as soon as it is written: it is
   // then settled, while the second half may still be under way.
   FractionDigits left, right;
   const auto firstHalf = [&] {
-    left = writeNode(out, n1, first, F1, false, false, pieces);
+    left = writeNode(out, n1, first, F1, false, false, pieces, pieces.check != nullptr ? &firstResidue : nullptr);
     if (F1 < F && gTiny && left.leftover >= kHalf) {
       increment(out, n1);
       if (pieces.check != nullptr)
@@ -264,7 +281,10 @@ FractionDigits writeNode(char* out, std::size_t n, const mpz_class& v, long F, b
     pieces.settle(out, n1);
   };
   runBoth(top && pieces.parallel(n), firstHalf,
-          [&] { right = writeNode(out + n1, n2, second, F2, false, last, pieces); });
+          [&] {
+            right = writeNode(out + n1, n2, second, F2, false, last, pieces,
+                              pieces.check != nullptr ? &secondResidue : nullptr);
+          });
   if (F2 < F && right.leftover >= kNearOne)
     right = writeNode(out + n1, n2, fractionAfterFirstHalf(), F, false, last, pieces);
 
@@ -273,7 +293,7 @@ FractionDigits writeNode(char* out, std::size_t n, const mpz_class& v, long F, b
   if (pieces.check != nullptr) {
     for (std::size_t k = 0; k < d.residues.size(); ++k) {
       const Modulus& p = pieces.check->moduli[k];
-      d.residues[k] = p.add(p.mul(left.residues[k], p.powerOfTen(n2)), right.residues[k]);
+      d.residues[k] = p.add(p.mul(left.residues[k], pieces.residue(n, F).tenToN2[k]), right.residues[k]);
     }
   }
   return d;
