@@ -312,7 +312,8 @@ FractionDigits writeFractionDigits(char* out, std::size_t n, const mpz_class& f,
                                    const std::atomic<bool>* stop, const ConversionReport& report,
                                    const CheckPrimes* check, const SettledDigits& settled,
                                    const std::uint64_t* fResidue) {
-  assert(mpz_sgn(f.get_mpz_t()) >= 0 && static_cast<long>(mpz_sizeinbase(f.get_mpz_t(), 2)) <= F);
+  assert(mpz_sgn(f.get_mpz_t()) == 0 ||
+         (mpz_sgn(f.get_mpz_t()) > 0 && static_cast<long>(mpz_sizeinbase(f.get_mpz_t(), 2)) <= F));
   Pieces pieces(out, n, stop, report, check, settled);
   // Whole words: f / 2^F = (f 2^pad) / 2^(F + pad).
   const long pad = (64 - F % 64) % 64;
