@@ -2,12 +2,12 @@
 //
 // A block of 2m residues at a node with twiddle c holds A = A_lo + x^m·A_hi
 // modulo x^(2m) - c². The forward butterfly (Cooley-Tukey) leaves
-// A_lo + c·A_hi and A_lo - c·A_hi in its halves: A modulo x^m - c and
-// x^m + c. The inverse (Gentleman-Sande) takes them back to 2·A_lo and
-// 2·c·A_hi... divided by c: it multiplies the difference by 1/c, and the
-// factors 2 are removed at the end, with 1/N. The children of a node with
-// twiddle c have twiddles √c and -√c, so one twiddle serves each block of
-// the inner loop and the outputs come in the order of the leaves.
+// u = A_lo + c·A_hi and v = A_lo - c·A_hi in its halves: A modulo x^m - c
+// and x^m + c. The inverse (Gentleman-Sande) takes them back to
+// u + v = 2·A_lo and (u - v)/c = 2·A_hi; the factors 2 make up N, which the
+// recombination divides out. The children of a node with twiddle c have the
+// twiddles √c and √-c, so one twiddle serves a whole block of the inner
+// loop, and the outputs come in the order of the leaves.
 //
 // Between passes every residue is within 2p (kSpread); each pass is checked
 // below to keep it so, from the bounds of ntt_modular.h.
