@@ -12,6 +12,7 @@
 
 #include "newton/decimal_conversion.h"
 #include "newton/fraction_digits.h"
+#include "newton/memory_budget.h"
 #include "newton/newton_root.h"
 #include "run/tuning.h"
 
@@ -31,8 +32,11 @@ class Clock {
   void stage(const char* name) {
     const auto now = std::chrono::steady_clock::now();
     const double cpu = cpuSeconds();
-    std::printf("  %-42s %8.3f s wall %8.3f s cpu\n", name,
-                std::chrono::duration<double>(now - wall_).count(), cpu - cpu_);
+    const engine::GmpUsage gmp = engine::gmpUsage();
+    std::printf("  %-42s %8.3f s wall %8.3f s cpu   GMP's most %7.1f MB\n", name,
+                std::chrono::duration<double>(now - wall_).count(), cpu - cpu_,
+                static_cast<double>(gmp.peak) / 1e6);
+    engine::resetGmpPeak();
     wall_ = now;
     cpu_ = cpu;
   }

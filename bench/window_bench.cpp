@@ -1,27 +1,186 @@
-// The window's start press for many digits, timed from the click to the
-// result drawn in the entry box, on the display the program finds (an X
-// server, Xvfb included, or QT_QPA_PLATFORM=offscreen).
+// What a person waits for in the window, timed on the display the program
+// finds: run it on the real xcb platform under Xvfb,
 //
-//   velmora_window_bench [DIGITS...]      default: 100000 1000000
+//   xvfb-run -a -s '-screen 0 1280x1024x24' build/bench/velmora_window_bench [DIGITS] [--huge]
+//   velmora_window_bench --worker [DIGITS...]  default: 10000 to 10000000
+//   velmora_window_bench --cancel [--in-process] [DIGITS [AFTER_MS]]
+//                                  default: 999999999 digits, Cancel after 3000 ms
 //
-// Each size is timed three times in a fresh window; the median is printed.
+// Without --worker or --cancel (DIGITS defaults to 10,000,000; --huge adds
+// 100,000,000 digits, twice), for the cube root of 2, in one run:
+//   - the engine alone and the window's start press (click to the result
+//     painted), interleaved, five of each, medians; and the window's own
+//     part alone: a cut of the shown result to one digit less and back,
+//     from the precision change to the result painted (no run);
+//   - with the result shown, each of a keystroke, End, Home, Ctrl+A, a click
+//     into the box and a resize, from the event to the box repainted and the
+//     X server caught up (medians of five);
+//   - the CPU the idle window takes with the focus in the box (5 s);
+//   - the resident memory the shown result adds, per result character;
+//   - Ctrl+A Ctrl+C until another program (this one, started again with
+//     --read-clipboard) has read all of it from the clipboard;
+//   - "Save result…" writing the result to a file.
+// The targets of the window are printed beside the figures.
+// With --worker, each size runs both in the window's process and in the
+// worker program, interleaved, five times each: the cost of a worker's
+// start and of passing its result, which sets ui::kWorkerRootDigits.
+// With --cancel, the dialog's Cancel is clicked into a start press, three
+// times, and the times from the click are printed: until the dialog is gone,
+// until the window's process is back under 5 % of a core (over 100 ms), and
+// until the worker has ended and given back its memory; with the resident
+// sizes of the window before the press and after the Cancel. --in-process
+// keeps the run in the window's process, as runs went before the worker.
+#include <sys/resource.h>
+#include <unistd.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include <QApplication>
+#include <QClipboard>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
+#include <QProcess>
+#include <QProgressDialog>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+#include <QTimer>
 
+#include "engine/extraction.h"
+#include "ui/entry_box.h"
 #include "ui/koren3.h"
+#include "ui/run_task.h"
 
 namespace {
 
-// Milliseconds from the start press to the result painted.
+using Clock = std::chrono::steady_clock;
+
+double msSince(Clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+long residentKiB() {
+  std::ifstream status("/proc/self/status");
+  std::string key;
+  while (status >> key) {
+    long kib = 0;
+    if (key == "VmRSS:" && status >> kib) return kib;
+    status.ignore(1 << 16, '\n');
+  }
+  return 0;
+}
+
+double cpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// Painted: the widget repainted now and the window system caught up with
+// what was sent to it (a round trip to the X server).
+void painted(QWidget* widget) {
+  widget->repaint();
+  QGuiApplication::sync();
+}
+
+std::unique_ptr<TForm1> shownWindow() {
+  auto form = std::make_unique<TForm1>();
+  form->show();
+  QApplication::setActiveWindow(form.get());
+  if (!QTest::qWaitForWindowExposed(form.get())) std::fputs("window not exposed\n", stderr);
+  QTest::qWait(200);
+  return form;
+}
+
+// Milliseconds from the click on the start button to the result painted.
+double startPress(TForm1& form, const QString& digits) {
+  form.Edit1->setText(QStringLiteral("2"));
+  form.Edit2->setText(digits);
+  const auto start = Clock::now();
+  QTest::mouseClick(form.Button1, Qt::LeftButton);
+  painted(form.Edit1);
+  const double ms = msSince(start);
+  if (!form.Edit1->content().ascii().starts_with("1,2599210498"))
+    std::fputs("unexpected result\n", stderr);
+  return ms;
+}
+
+// The engine alone, off the GUI thread as the window runs it.
+double engineAlone(std::int64_t digits) {
+  const auto start = Clock::now();
+  velmora::engine::RunResult result;
+  std::thread run([&result, digits] { result = velmora::engine::extract("2", digits); });
+  run.join();
+  const double ms = msSince(start);
+  if (!result.done()) std::fputs("engine failed\n", stderr);
+  return ms;
+}
+
+// Five times `prepare` untimed, then `act` and the repaint timed: the median
+// and the slowest.
+struct Timing {
+  double median = 0;
+  double slowest = 0;
+};
+
+Timing timed(QWidget* shown, const std::function<void()>& prepare,
+             const std::function<void()>& act) {
+  std::vector<double> times;
+  for (int i = 0; i < 5; ++i) {
+    prepare();
+    painted(shown);
+    const auto start = Clock::now();
+    act();
+    painted(shown);
+    times.push_back(msSince(start));
+  }
+  return {median(times), *std::max_element(times.begin(), times.end())};
+}
+
+// Another program reads the clipboard: this one, started again.
+int readClipboard() {
+  const QString text = QGuiApplication::clipboard()->text();
+  std::printf("%lld\n", static_cast<long long>(text.size()));
+  return 0;
+}
+
+void row(const char* what, double figure, const char* unit, const char* target) {
+  std::printf("  %-44s %10.1f %-6s %s\n", what, figure, unit, target);
+}
+
+void row(const char* what, const Timing& t, const char* target) {
+  std::printf("  %-44s %10.1f ms     %s   (slowest of 5: %.1f ms)\n", what, t.median, target,
+              t.slowest);
+}
+
+// Milliseconds from the start press to the result shown (for the worker
+// comparison, as it has been timed there).
 double timeStartPress(const QString& precision) {
   TForm1 form;
   form.show();
@@ -41,20 +200,313 @@ double timeStartPress(const QString& precision) {
   return ms;
 }
 
+// The line of /proc/<pid>/stat after the command's closing parenthesis:
+// state, ppid, ...; empty when the process is gone.
+QList<QByteArray> statFields(qint64 pid) {
+  QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+  if (!stat.open(QIODevice::ReadOnly)) return {};
+  const QByteArray text = stat.readAll();
+  return text.mid(text.lastIndexOf(')') + 2).split(' ');
+}
+
+// The worker this process started, 0 when there is none.
+qint64 workerChild() {
+  for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+    bool number = false;
+    const qint64 pid = entry.toLongLong(&number);
+    if (!number) continue;
+    const QList<QByteArray> fields = statFields(pid);
+    QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
+    if (fields.size() > 1 && fields[1].toLongLong() == getpid() && comm.open(QIODevice::ReadOnly) &&
+        comm.readAll().trimmed() == "velmora-worker")
+      return pid;
+  }
+  return 0;
+}
+
+
+// Resident size in MB of a process (`pid` 0: this one).
+double residentMb(qint64 pid = 0) {
+  QFile status(pid == 0 ? QStringLiteral("/proc/self/status") : QStringLiteral("/proc/%1/status").arg(pid));
+  if (!status.open(QIODevice::ReadOnly)) return 0;
+  for (const QByteArray& line : status.readAll().split('\n'))
+    if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ')[0].toDouble() / 1024;
+  return 0;
+}
+
+
+void timeCancel(const QString& precision, int afterMs) {
+  TForm1 form;
+  form.show();
+  if (!QTest::qWaitForWindowExposed(&form)) std::fputs("window not exposed\n", stderr);
+  form.Edit1->setText(QStringLiteral("2"));
+  form.Edit2->setText(precision);
+  QApplication::processEvents();
+  const double before = residentMb();
+  QElapsedTimer clock;
+  qint64 clicked = -1, worker = 0;
+  double workerMb = 0;
+  QTimer::singleShot(afterMs, [&] {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+      auto* dialog = qobject_cast<QProgressDialog*>(widget);
+      if (dialog == nullptr || !dialog->isVisible()) continue;
+      worker = workerChild();
+      workerMb = worker != 0 ? residentMb(worker) : 0;
+      clicked = clock.nsecsElapsed();
+      QTest::mouseClick(dialog->findChild<QPushButton*>(), Qt::LeftButton);
+      return;
+    }
+    std::fputs("no dialog to cancel\n", stderr);
+  });
+  clock.start();
+  QTest::mouseClick(form.Button1, Qt::LeftButton);
+  const double dialogGone = double(clock.nsecsElapsed() - clicked) / 1e6;
+  // Sampled every 5 ms for up to 10 s: the worker's end, and the window's
+  // share of a core over the last 100 ms. A worker is reaped once its last
+  // thread has ended, which gives back its memory first: the time its memory
+  // is back. (The system's available memory would tell it too, but on a
+  // machine that others use it moves with their work.)
+  double workerGone = -1, idle = -1;
+  std::vector<std::pair<double, double>> samples;  // wall ms since the click, CPU s
+  while (double(clock.nsecsElapsed() - clicked) / 1e6 < 10000 && (idle < 0 || workerGone < 0)) {
+    QApplication::processEvents();
+    const double now = double(clock.nsecsElapsed() - clicked) / 1e6;
+    samples.emplace_back(now, cpuSeconds());
+    if (workerGone < 0 && (worker == 0 || statFields(worker).isEmpty())) workerGone = now;
+    for (auto s = samples.rbegin(); s != samples.rend(); ++s) {
+      if (now - s->first < 100) continue;
+      const double share = (samples.back().second - s->second) / ((now - s->first) / 1000);
+      if (idle < 0 && share < 0.05) idle = now;
+      break;
+    }
+    QThread::msleep(5);
+  }
+  std::printf("  dialog gone %6.1f ms, window under 5 %% %6.1f ms, worker and its memory gone"
+              " %6.1f ms (worker %.0f MB; window %.0f MB before, %.0f MB after; %s)\n",
+              dialogGone, idle, workerGone, workerMb, before, residentMb(),
+              form.Edit1->text() == QStringLiteral("2") && form.rootState().fractionDigits == 0
+                  ? "state unchanged" : "STATE CHANGED");
+}
+
+
+// Both ways at each size, interleaved: in the window's process and in the
+// worker program.
+void compareWorker(std::vector<QString> sizes) {
+  if (qEnvironmentVariableIsEmpty("VELMORA_WORKER"))
+    qputenv("VELMORA_WORKER", VELMORA_WORKER_PROGRAM);
+  if (sizes.empty()) {
+    for (const char* size : {"10000", "30000", "100000", "300000", "1000000", "10000000"})
+      sizes.push_back(QString::fromLatin1(size));
+  }
+  std::printf("start press to result shown, %s platform, median of 5:\n",
+              qPrintable(QGuiApplication::platformName()));
+  std::printf("  %10s  %12s  %12s  %10s\n", "digits", "in process", "worker", "difference");
+  for (const QString& size : sizes) {
+    std::vector<double> inProcess, worker;
+    for (int run = 0; run < 5; ++run) {
+      velmora::ui::workerRootDigits() = std::numeric_limits<std::int64_t>::max();
+      inProcess.push_back(timeStartPress(size));
+      velmora::ui::workerRootDigits() = 0;
+      worker.push_back(timeStartPress(size));
+    }
+    const double a = median(inProcess), b = median(worker);
+    std::printf("  %10s  %9.1f ms  %9.1f ms  %+7.1f ms\n", qPrintable(size), a, b, b - a);
+  }
+  velmora::ui::workerRootDigits() = velmora::ui::kWorkerRootDigits;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
+  QApplication::setQuitOnLastWindowClosed(false);
+  if (argc > 1 && std::strcmp(argv[1], "--read-clipboard") == 0) return readClipboard();
+  // The worker program of this build, wherever the benchmark runs from.
+  if (qEnvironmentVariableIsEmpty("VELMORA_WORKER"))
+    qputenv("VELMORA_WORKER", VELMORA_WORKER_PROGRAM);
   std::vector<QString> sizes;
-  for (int i = 1; i < argc; ++i) sizes.push_back(QString::fromLocal8Bit(argv[i]));
-  if (sizes.empty()) sizes = {QStringLiteral("100000"), QStringLiteral("1000000")};
-  std::printf("start press to result shown, %s platform, median of 3:\n",
-              qPrintable(QGuiApplication::platformName()));
-  for (const QString& size : sizes) {
-    std::vector<double> times;
-    for (int run = 0; run < 3; ++run) times.push_back(timeStartPress(size));
-    std::sort(times.begin(), times.end());
-    std::printf("  %10s digits: %8.1f ms\n", qPrintable(size), times[1]);
+  bool worker = false, cancel = false, inProcess = false, huge = false;
+  for (int i = 1; i < argc; ++i) {
+    const QString arg = QString::fromLocal8Bit(argv[i]);
+    if (arg == QStringLiteral("--worker"))
+      worker = true;
+    else if (arg == QStringLiteral("--cancel"))
+      cancel = true;
+    else if (arg == QStringLiteral("--in-process"))
+      inProcess = true;
+    else if (arg == QStringLiteral("--huge"))
+      huge = true;
+    else
+      sizes.push_back(arg);
+  }
+  if (worker) {
+    compareWorker(sizes);
+    return 0;
+  }
+  if (cancel) {
+    const QString digits = sizes.empty() ? QStringLiteral("999999999") : sizes[0];
+    const int after = sizes.size() > 1 ? sizes[1].toInt() : 3000;
+    if (inProcess) velmora::ui::workerRootDigits() = std::numeric_limits<std::int64_t>::max();
+    std::printf("Cancel %d ms into a start press of %s digits, %s, %s platform:\n", after,
+                qPrintable(digits), inProcess ? "in the window's process" : "in the worker",
+                qPrintable(QGuiApplication::platformName()));
+    for (int run = 0; run < 3; ++run) timeCancel(digits, after);
+    return 0;
+  }
+  const std::int64_t digits = sizes.empty() ? 10000000 : sizes[0].toLongLong();
+  const QString precision = QString::number(digits);
+  std::printf("velmora window, cube root of 2 to %lld digits, %s platform\n",
+              static_cast<long long>(digits), qPrintable(QGuiApplication::platformName()));
+
+  // The window as it starts, then the first start press: the memory the
+  // shown result adds.
+  auto form = shownWindow();
+  const long before = residentKiB();
+  const double firstPress = startPress(*form, precision);
+  QTest::qWait(200);
+  const long after = residentKiB();
+  const qsizetype characters = form->Edit1->length();
+  // What the process holds once what it freed is handed back: the live
+  // memory of the shown result (glibc keeps freed memory after a long run).
+  long live = after;
+#if defined(__GLIBC__)
+  malloc_trim(0);
+  live = residentKiB();
+#endif
+
+  // Start presses and the engine alone, interleaved.
+  std::vector<double> engine{engineAlone(digits)};
+  std::vector<double> window{firstPress};
+  for (int i = 0; i < 4; ++i) {
+    engine.push_back(engineAlone(digits));
+    auto again = shownWindow();
+    window.push_back(startPress(*again, precision));
+  }
+  const double engineMs = median(engine);
+  const double windowMs = median(window);
+
+  velmora::ui::EntryBox* box = form->Edit1;
+
+  // The window's showing of the result alone: a cut to one digit less and
+  // the whole result again, both from the state the window holds.
+  const QString shorter = QString::number(digits - 1);
+  const Timing recut = timed(
+      box, [&form, &precision] { form->Edit2->setText(precision); },
+      [&form, &shorter] { form->Edit2->setText(shorter); });
+  form->Edit2->setText(precision);
+  // Ctrl+A Ctrl+C, read by another program.
+  QProcess reader;
+  reader.setProgram(QCoreApplication::applicationFilePath());
+  reader.setArguments({QStringLiteral("--read-clipboard")});
+  box->setFocus();
+  const auto copyStart = Clock::now();
+  QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClick(box, Qt::Key_C, Qt::ControlModifier);
+  QEventLoop loop;
+  QObject::connect(&reader, &QProcess::finished, &loop, &QEventLoop::quit);
+  reader.start();
+  loop.exec();
+  const double copyMs = msSince(copyStart);
+  const long long delivered =
+      QString::fromLatin1(reader.readAllStandardOutput()).trimmed().toLongLong();
+  if (delivered != characters)
+    std::fprintf(stderr, "clipboard delivered %lld of %lld characters\n", delivered,
+                 static_cast<long long>(characters));
+
+  // Save result.
+  QTemporaryDir folder;
+  const QString path = QDir(folder.path()).filePath(QStringLiteral("root.txt"));
+  box->setCursorPosition(0);
+  const auto saveStart = Clock::now();
+  const bool saved = form->saveResultTo(path);
+  const double saveMs = msSince(saveStart);
+  if (!saved || QFileInfo(path).size() != characters + 1) std::fputs("save failed\n", stderr);
+
+  // With the result shown: what each action takes to repaint.
+  box->setFocus();
+  QTest::qWait(100);
+  const auto nothing = [] {};
+  const Timing key = timed(
+      box,
+      [box] {
+        if (box->isUndoAvailable()) box->undo();
+        box->setCursorPosition(0);
+      },
+      [box] { QTest::keyClick(box, Qt::Key_5); });
+  box->undo();
+  const Timing end = timed(
+      box, [box] { box->setCursorPosition(0); }, [box] { QTest::keyClick(box, Qt::Key_End); });
+  const Timing home = timed(
+      box, [box] { box->end(false); }, [box] { QTest::keyClick(box, Qt::Key_Home); });
+  const Timing selectAll = timed(
+      box, [box] { box->deselect(); },
+      [box] { QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier); });
+  const Timing click = timed(
+      box, [box] { box->end(false); },
+      [box] { QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(200, 10)); });
+  int grow = 0;
+  const Timing resize = timed(form.get(), nothing, [&form, &grow] {
+    grow = 1 - grow;
+    form->resize(696 + 40 * grow, 480 + 30 * grow);
+  });
+
+  // Idle with the focus in the box: only the cursor blinks.
+  box->setFocus();
+  QTest::qWait(500);
+  const double cpuStart = cpuSeconds();
+  const auto idleStart = Clock::now();
+  QTest::qWait(5000);
+  const double idlePercent = 100 * (cpuSeconds() - cpuStart) / (msSince(idleStart) / 1000);
+
+  char target[128];
+  std::printf("\n  %-44s %10s %-6s %s\n", "", "measured", "", "target");
+  row("engine alone (median of 5)", engineMs, "ms", "");
+  std::snprintf(target, sizeof target, "<= engine + 500 ms = %.0f ms", engineMs + 500);
+  row("start press to result painted (median of 5)", windowMs, "ms", target);
+  row("  its part beyond the engine", windowMs - engineMs, "ms", "<= 500 ms");
+  row("cut of the shown result to painted (no run)", recut, "");
+  row("keystroke to repaint", key, "<= 50 ms");
+  row("End to repaint", end, "<= 50 ms");
+  row("Home to repaint", home, "<= 50 ms");
+  row("Ctrl+A to repaint", selectAll, "<= 50 ms");
+  row("click into the box to repaint", click, "<= 50 ms");
+  row("resize to repaint", resize, "<= 50 ms");
+  row("idle CPU, focus in the box", idlePercent, "%", "< 2 % of a core");
+  row("resident memory added by the result", static_cast<double>(after - before) / 1024, "MiB", "");
+  row("  per result character",
+      static_cast<double>(after - before) * 1024 / static_cast<double>(characters), "bytes",
+      "<= 3 bytes");
+  row("  per result character, freed memory returned",
+      static_cast<double>(live - before) * 1024 / static_cast<double>(characters), "bytes", "");
+  row("Ctrl+A Ctrl+C to another program's read", copyMs, "ms", "<= 1000 ms");
+  row("Save result", saveMs, "ms", "<= 1000 ms");
+
+  if (huge) {
+    const std::int64_t hugeDigits = 100000000;
+    const QString hugePrecision = QString::number(hugeDigits);
+    form.reset();
+    std::vector<double> hugeEngine;
+    std::vector<double> hugeWindow;
+    std::unique_ptr<TForm1> big;
+    for (int i = 0; i < 2; ++i) {
+      hugeEngine.push_back(engineAlone(hugeDigits));
+      big.reset();
+      big = shownWindow();
+      hugeWindow.push_back(startPress(*big, hugePrecision));
+    }
+    const QString hugeShorter = QString::number(hugeDigits - 1);
+    const Timing hugeRecut = timed(
+        big->Edit1, [&big, &hugePrecision] { big->Edit2->setText(hugePrecision); },
+        [&big, &hugeShorter] { big->Edit2->setText(hugeShorter); });
+    const double engineMean = (hugeEngine[0] + hugeEngine[1]) / 2;
+    const double windowMean = (hugeWindow[0] + hugeWindow[1]) / 2;
+    std::printf("\n");
+    row("100,000,000 digits: engine alone (mean of 2)", engineMean, "ms", "");
+    std::snprintf(target, sizeof target, "<= engine + 3000 ms = %.0f ms", engineMean + 3000);
+    row("100,000,000 digits: start press to painted (mean of 2)", windowMean, "ms", target);
+    row("100,000,000 digits: cut of the shown result", hugeRecut, "");
+    std::printf("  (the two runs: engine %.0f and %.0f ms, start press %.0f and %.0f ms)\n",
+                hugeEngine[0], hugeEngine[1], hugeWindow[0], hugeWindow[1]);
   }
   return 0;
 }

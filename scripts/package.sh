@@ -5,8 +5,8 @@
 # The programs are compiled with the hardening flags of dpkg-buildflags
 # (_FORTIFY_SOURCE=2, -fstack-protector-strong, -z relro, -z now; PIE is
 # Debian's compiler default), on top of the project's Release optimisation.
-# Then hardening-check reads both programs of the package, each program
-# answers --version, and lintian must find no error and no warning. The
+# Then hardening-check reads the programs of the package (the window's worker
+# among them), each program a user starts answers --version, and lintian must find no error and no warning. The
 # package is left in BUILD_DIR; the exit status is 0 only when every check
 # passed.
 set -euo pipefail
@@ -41,8 +41,8 @@ echo "hardening-check:"
 # where it was asked for.
 skip=()
 [[ " $CXXFLAGS " == *" -fcf-protection"* ]] || skip=(--nocfprotection)
-hardening-check "${skip[@]}" "$unpacked/usr/bin/velmora" "$unpacked/usr/bin/velmora-cli" ||
-  status=1
+hardening-check "${skip[@]}" "$unpacked/usr/bin/velmora" "$unpacked/usr/bin/velmora-cli" \
+  "$unpacked/usr/libexec/velmora/velmora-worker" || status=1
 for program in velmora velmora-cli; do
   # The window answers without a display, as a terminal user calls it.
   if ! version=$(env -u DISPLAY -u WAYLAND_DISPLAY "$unpacked/usr/bin/$program" --version) ||

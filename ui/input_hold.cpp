@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QWidget>
 #include <QWindow>
 
@@ -57,6 +58,38 @@ bool isDroppedInput(QEvent::Type type) {
 // What pairs a press with its release: the mouse button or the key.
 using PressKey = std::pair<bool, int>;  // (is a key, button or key code)
 
+// Marks where replayed input begins and ends in the queue of posted events,
+// which delivers in order: the input between two marks is replayed input.
+class ReplayMarks : public QObject {
+ public:
+  using QObject::QObject;
+  static const QEvent::Type kBegin;
+  static const QEvent::Type kEnd;
+  int depth = 0;  // replays begun and not ended (a run started by replayed input replays too)
+
+ protected:
+  bool event(QEvent* event) override {
+    if (event->type() == kBegin) {
+      ++depth;
+      return true;
+    }
+    if (event->type() == kEnd) {
+      depth = std::max(0, depth - 1);
+      return true;
+    }
+    return QObject::event(event);
+  }
+};
+
+const QEvent::Type ReplayMarks::kBegin = static_cast<QEvent::Type>(QEvent::registerEventType());
+const QEvent::Type ReplayMarks::kEnd = static_cast<QEvent::Type>(QEvent::registerEventType());
+
+ReplayMarks* replayMarks() {
+  static QPointer<ReplayMarks> marks;
+  if (marks == nullptr) marks = new ReplayMarks(QCoreApplication::instance());
+  return marks;
+}
+
 }  // namespace
 
 InputHold::InputHold() { QCoreApplication::instance()->installEventFilter(this); }
@@ -100,10 +133,15 @@ void InputHold::replay() {
   if (!active_) return;
   QCoreApplication::instance()->removeEventFilter(this);
   active_ = false;
+  if (held_.empty()) return;
+  QCoreApplication::postEvent(replayMarks(), new QEvent(ReplayMarks::kBegin));
   for (Held& held : held_)
     if (held.receiver) QCoreApplication::postEvent(held.receiver, held.event.release());
+  QCoreApplication::postEvent(replayMarks(), new QEvent(ReplayMarks::kEnd));
   held_.clear();
 }
+
+bool InputHold::replaying() { return replayMarks()->depth > 0; }
 
 bool InputHold::isExempt(QObject* receiver) const {
   if (!exempt_) return false;

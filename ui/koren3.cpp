@@ -1,31 +1,43 @@
 #include "ui/koren3.h"
 
+#include <algorithm>
+#include <cassert>
 #include <exception>
 #include <limits>
 #include <new>
 #include <string_view>
 #include <utility>
 
+#include <QAction>
 #include <QButtonGroup>
+#include <QCoreApplication>
 #include <QCloseEvent>
+#include <QDir>
+#include <QFileDialog>
 #include <QFontDatabase>
 #include <QIcon>
+#include <QInputDialog>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QMoveEvent>
 #include <QResizeEvent>
+#include <QSaveFile>
 #include <QScrollArea>
 #include <QSignalBlocker>
 #include <QTimer>
 
 #include "engine/integer_reading.h"
+#include "engine/memory.h"
 #include "engine/precision_change.h"
 #include "engine/radicand.h"
 #include "ui/captions.h"
+#include "ui/entry_box.h"
 #include "ui/error_box.h"
+#include "ui/input_hold.h"
 #include "ui/picture_box.h"
 #include "ui/push_button.h"
 #include "ui/scroll_content.h"
@@ -46,6 +58,16 @@ constexpr QSize kPictureBoxSize{417, 281};
 constexpr int kFontPixels = 11;
 constexpr int kTitleFontPixels = 21;
 constexpr int kTickMs = 1000;
+// What showing a result costs beyond the root state, whose display copy the
+// entry box shows without a copy of its own: per character, a copy of the
+// text for another program (Qt's clipboard and drag take UTF-16, the X
+// selection hands over UTF-8) and the box's blocks (24 bytes for 512
+// characters); and a fixed allowance for the working page and the layouts
+// of the blocks in view.
+constexpr std::uint64_t kShowBytesPerCharacter = 3;
+constexpr std::uint64_t kShowFixedBytes = std::uint64_t{8} << 20;
+// A file is written in pieces of this size.
+constexpr std::size_t kWritePiece = std::size_t{1} << 20;
 
 QFont sansSerif(int pixels) {
   QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
@@ -75,6 +97,16 @@ ui::PictureBox* makePicture(QWidget* parent, const char* name, const QString& pi
   box->setObjectName(QLatin1String(name));
   box->setGeometry(place);
   return box;
+}
+
+ui::EntryBox* makeEntryBox(QWidget* parent, const char* name, QRect place) {
+  auto* edit = new ui::EntryBox(parent);
+  edit->setObjectName(QLatin1String(name));
+  edit->setGeometry(place);
+  // Dragging a selection out of the box, into another program or elsewhere
+  // in the box, as the box takes drops.
+  edit->setDragEnabled(true);
+  return edit;
 }
 
 QLineEdit* makeEdit(QWidget* parent, const char* name, QRect place, const QString& text) {
@@ -114,7 +146,8 @@ void toggleNaturalSize(ui::PictureBox* box) {
 
 }  // namespace
 
-TForm1::TForm1(QWidget* parent) : QWidget(parent) {
+TForm1::TForm1(QWidget* parent)
+    : QWidget(parent), state_(std::make_shared<const engine::RootState>()) {
   initPictures();
   setObjectName(QStringLiteral("Form1"));
   setWindowIcon(QIcon(QStringLiteral(":/icons/window-icon.png")));
@@ -141,6 +174,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
   // "Ru" and "10" are in place before any handler is bound: none runs now.
   precisionText_ = Edit2->text();
   bindHandlers();
+  applyLanguage();
   Timer1->start();
   Edit1->setFocus();
 }
@@ -160,7 +194,7 @@ void TForm1::createControls(QWidget* content) {
   Image3 = makePicture(content, "Image3", QStringLiteral(":/pictures/dated.jpg"),
                        {{224, 112}, kPictureBoxSize});
   Image3->hide();
-  Edit1 = makeEdit(content, "Edit1", {56, 64, 585, 21}, QString());
+  Edit1 = makeEntryBox(content, "Edit1", {56, 64, 585, 21});
   Button1 = makeButton(content, "Button1", {56, 112, 73, 25}, captions.start);
   Edit2 = makeEdit(content, "Edit2", {56, 288, 105, 21}, QStringLiteral("10"));
   RadioButton1 = makeRadio(content, "RadioButton1", {56, 352, 33, 17}, QStringLiteral("Ru"));
@@ -201,7 +235,31 @@ void TForm1::bindHandlers() {
   connect(Image3, &ui::PictureBox::clicked, this, &TForm1::Image3Click);
   connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
   Edit1->setContextMenuPolicy(Qt::CustomContextMenu);
-  connect(Edit1, &QLineEdit::customContextMenuRequested, this, &TForm1::Edit1ContextMenu);
+  connect(Edit1, &ui::EntryBox::customContextMenuRequested, this, &TForm1::Edit1ContextMenu);
+  // What the user puts in Edit1 is theirs: a precision change leaves it be.
+  connect(Edit1, &ui::EntryBox::textEdited, this, [this](bool inserted) {
+    if (inserted) programText_ = false;
+    if (resultShown_) {
+      resultShown_ = false;
+      resultShownChanged();
+    }
+  });
+  connect(Edit1, &ui::EntryBox::cursorPositionChanged, this, &TForm1::showDigitAtCursor);
+  connect(Edit1, &ui::EntryBox::outOfMemory, this,
+          [this] { showFailure(ui::failedRun(std::make_exception_ptr(std::bad_alloc()))); });
+
+  goToDigit_ = new QAction(this);
+  goToDigit_->setObjectName(QStringLiteral("GoToDigit"));
+  goToDigit_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));
+  goToDigit_->setShortcutContext(Qt::WindowShortcut);
+  connect(goToDigit_, &QAction::triggered, this, &TForm1::GoToDigitClick);
+  saveResult_ = new QAction(this);
+  saveResult_->setObjectName(QStringLiteral("SaveResult"));
+  saveResult_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+  saveResult_->setShortcutContext(Qt::WindowShortcut);
+  connect(saveResult_, &QAction::triggered, this, &TForm1::SaveResultClick);
+  addActions({goToDigit_, saveResult_});
+  resultShownChanged();
 }
 
 // Tab reaches the language group at its selected button only.
@@ -218,9 +276,37 @@ void TForm1::applyCaptions(const ui::Captions& captions) {
   setWindowTitle(captions.window);
 }
 
-engine::RunResult::Status TForm1::runAndShow(const ui::LongRun::Work& work) {
-  const ui::ProgressCaptions captions =
-      RadioButton2->isChecked() ? ui::englishProgress() : ui::russianProgress();
+bool TForm1::english() const { return RadioButton2->isChecked(); }
+
+// Everything else that speaks the window's language follows the buttons:
+// Qt's own texts, the entry box's entries and name, an open working page.
+void TForm1::applyLanguage() {
+  useQtRussian(!english());
+  const ui::ResultCaptions captions = english() ? ui::englishResult() : ui::russianResult();
+  goToDigit_->setText(captions.goTo);
+  saveResult_->setText(captions.save);
+  Edit1->setAccessibleName(captions.entryName);
+  showDigitAtCursor();
+  refreshWorking();
+}
+
+void TForm1::useQtRussian(bool russian) {
+  if (!russian) {
+    QCoreApplication::removeTranslator(&qtRussian_);
+    return;
+  }
+  // Debian ships Qt's translations apart (qt6-translations-l10n); without
+  // them Qt's texts stay English.
+  if (!qtRussianLoaded_)
+    qtRussianLoaded_ =
+        qtRussian_.load(QLocale(QLocale::Russian), QStringLiteral("qtbase"), QStringLiteral("_"),
+                        QLibraryInfo::path(QLibraryInfo::TranslationsPath));
+  if (qtRussianLoaded_) QCoreApplication::installTranslator(&qtRussian_);
+}
+
+engine::RunResult::Status TForm1::runAndShow(const ui::LongRun::Work& work,
+                                             std::optional<std::string> radicand) {
+  const ui::ProgressCaptions captions = english() ? ui::englishProgress() : ui::russianProgress();
   engine::RunResult result = runner_.run(work, captions);
   if (closeAfterRun_) {
     // The window was closed while the run went on; it closes now.
@@ -230,9 +316,10 @@ engine::RunResult::Status TForm1::runAndShow(const ui::LongRun::Work& work) {
   }
   switch (result.status) {
     case engine::RunResult::Status::Done: {
-      const QString shown = QString::fromStdString(result.state.display);
-      state_ = std::move(result.state);
-      showResult(shown);
+      auto state = std::make_shared<const engine::RootState>(std::move(result.state));
+      const auto length = static_cast<qsizetype>(state->display.size());
+      if (radicand) workingRadicand_ = std::move(*radicand);
+      showResult(std::move(state), length);
       break;
     }
     case engine::RunResult::Status::Failed:
@@ -245,12 +332,13 @@ engine::RunResult::Status TForm1::runAndShow(const ui::LongRun::Work& work) {
 }
 
 void TForm1::showFailure(const engine::RunResult& failure) {
-  const ui::Messages messages =
-      RadioButton2->isChecked() ? ui::englishMessages() : ui::russianMessages();
+  const ui::Messages messages = english() ? ui::englishMessages() : ui::russianMessages();
   const std::string_view text = engine::errorText(failure.error);
-  ui::showError(this, failure.error == engine::Error::NotANumber
-                          ? messages.notANumber
-                          : QString::fromUtf8(text.data(), qsizetype(text.size())));
+  ui::showError(this,
+                failure.error == engine::Error::NotANumber   ? messages.notANumber
+                : failure.error == engine::Error::Unexpected ? messages.unexpected
+                : QString::fromUtf8(text.data(), qsizetype(text.size())),
+                messages.ok);
 }
 
 // The handler's own work on the GUI thread, the texts of a long result among
@@ -264,41 +352,78 @@ void TForm1::handleFailures(const std::function<void()>& body) {
 }
 
 // A long result is read from its start: the integer part and the comma first.
-void TForm1::showResult(const QString& text) {
-  Edit1->setText(text);
+// Edit1 shows the state's display copy itself, so that showing a result
+// copies nothing; should showing fail, the state stays as it was.
+void TForm1::showResult(std::shared_ptr<const engine::RootState> state, qsizetype length) {
+  std::shared_ptr<const std::string> display(state, &state->display);
+  Edit1->setText(ui::EntryText(std::move(display), length));
+  state_ = std::move(state);
+  shownLength_ = length;
+  const std::size_t comma = state_->display.find(',');
+  comma_ = comma == std::string::npos ? -1 : static_cast<qsizetype>(comma);
   Edit1->setCursorPosition(0);
+  programText_ = true;
+  resultShown_ = true;
+  resultShownChanged();
+  refreshWorking();
+}
+
+bool TForm1::roomToShow(qint64 characters) {
+  const auto bytes =
+      static_cast<std::uint64_t>(std::max<qint64>(characters, 0)) * kShowBytesPerCharacter +
+      kShowFixedBytes;
+  if (engine::memoryAvailable(bytes)) return true;
+  engine::RunResult refused;
+  refused.status = engine::RunResult::Status::Failed;
+  refused.error = engine::Error::OutOfMemory;
+  showFailure(refused);
+  return false;
 }
 
 void TForm1::Button1Click() {
+  // A start press made while a run went on is dropped (what was typed then
+  // still lands): it would take the root of the result just shown.
+  if (ui::InputHold::replaying()) return;
   handleFailures([this] {
-    const std::string radicand = Edit1->text().toStdString();
+    std::string radicand = Edit1->content().toUtf8();
     const std::int32_t precision = engine::readInteger(Edit2->text().toStdString());
-    const auto status = runAndShow([&radicand, precision](const engine::RunControl& control) {
-      return engine::extract(radicand, precision, control);
-    });
-    if (status == engine::RunResult::Status::Done) workingRadicand_ = radicand;
+    // The result has at most as many characters as the radicand and the
+    // digits asked for, and a comma.
+    if (!roomToShow(static_cast<qint64>(radicand.size()) + std::max(precision, 0) + 2)) return;
+    const ui::LongRun::Work work = ui::LongRun::Work::extraction(radicand, precision);
+    runAndShow(work, std::move(radicand));
   });
 }
 
 void TForm1::Edit2Change() {
   // The text this change replaces: a cancelled continuation puts it back.
   const QString before = std::exchange(precisionText_, Edit2->text());
+  // What the user typed or pasted into Edit1 since the window last put a
+  // result there is theirs: the precision changes, and the next start press
+  // takes the root of what they typed.
+  if (!programText_) return;
   handleFailures([this, &before] {
+    const ui::EntryText& shown = Edit1->content();
+    const std::string wide = shown.isAscii() ? std::string() : shown.toUtf8();
     const engine::PrecisionPlan plan = engine::planPrecisionChange(
-        state_, Edit1->text().toStdString(), Edit2->text().toStdString());
+        *state_, shown.isAscii() ? shown.ascii() : std::string_view(wide),
+        Edit2->text().toStdString());
     switch (plan.kind) {
       case engine::PrecisionPlan::Kind::Nothing:
         break;
       case engine::PrecisionPlan::Kind::Recut:
-        showResult(QString::fromStdString(plan.shown));
+        // A cut is a beginning of the display copy, and shown as one.
+        assert(state_->display.compare(0, plan.shown.size(), plan.shown) == 0);
+        showResult(state_, static_cast<qsizetype>(plan.shown.size()));
         break;
       case engine::PrecisionPlan::Kind::Continue: {
-        // The run reads a copy of the state on its own thread; the window's
-        // own copy changes only once the run is over.
-        const auto status = runAndShow(
-            [state = state_, precision = plan.precision](const engine::RunControl& control) {
-              return engine::continueRoot(state, precision, control);
-            });
+        const auto integerPart =
+            static_cast<qint64>(state_->display.size()) - state_->fractionDigits;
+        if (!roomToShow(integerPart + 1 + plan.precision)) break;
+        // The run reads a copy of the state on its own thread or in the
+        // worker; the window's state is replaced only once the run is over.
+        const auto status = runAndShow(ui::LongRun::Work::continuation(
+            *state_, workingRadicand_.value_or(std::string()), plan.precision));
         if (status == engine::RunResult::Status::Cancelled) restorePrecisionText(before);
         break;
       }
@@ -306,7 +431,7 @@ void TForm1::Edit2Change() {
   });
 }
 
-// The shown result and the state already belong to `text`: it comes back
+// The shown text and the state already belong to `text`: it comes back
 // without its change handler.
 void TForm1::restorePrecisionText(const QString& text) {
   const QSignalBlocker quiet(Edit2);
@@ -314,33 +439,188 @@ void TForm1::restorePrecisionText(const QString& text) {
   precisionText_ = text;
 }
 
-void TForm1::Button2Click() { Edit1->clear(); }
+void TForm1::Button2Click() {
+  Edit1->clear();
+  programText_ = true;
+  if (resultShown_) {
+    resultShown_ = false;
+    resultShownChanged();
+  }
+}
 
-void TForm1::RadioButton1Click() { applyCaptions(ui::russianCaptions()); }
+void TForm1::RadioButton1Click() {
+  applyCaptions(ui::russianCaptions());
+  applyLanguage();
+}
 
-void TForm1::RadioButton2Click() { applyCaptions(ui::englishCaptions()); }
+void TForm1::RadioButton2Click() {
+  applyCaptions(ui::englishCaptions());
+  applyLanguage();
+}
 
 void TForm1::Image1Click() { toggleNaturalSize(Image1); }
 
 void TForm1::Image3Click() { toggleNaturalSize(Image3); }
 
+qsizetype TForm1::shownComma() const {
+  if (!resultShown_ || comma_ < 0 || comma_ >= Edit1->length()) return -1;
+  return comma_;
+}
+
+// Save and "go to digit" are there while Edit1 shows a result (the second
+// while it has digits after the comma); the tooltip follows.
+void TForm1::resultShownChanged() {
+  saveResult_->setEnabled(resultShown_ && Edit1->length() > 0);
+  const qsizetype comma = shownComma();
+  goToDigit_->setEnabled(comma >= 0 && Edit1->length() > comma + 1);
+  showDigitAtCursor();
+}
+
+QString TForm1::digitAtCursor() const {
+  const qsizetype comma = shownComma();
+  const qsizetype n = comma < 0 ? 0 : Edit1->cursorPosition() - comma - 1;
+  if (n < 1) return {};
+  const ui::ResultCaptions captions = english() ? ui::englishResult() : ui::russianResult();
+  const QLocale numbers = english() ? QLocale(QLocale::English) : QLocale(QLocale::Russian);
+  return captions.digitAt.arg(numbers.toString(static_cast<qlonglong>(n)));
+}
+
+// While the cursor stands in a result, the tooltip of Edit1 says which digit
+// after the comma it follows.
+void TForm1::showDigitAtCursor() { Edit1->setToolTip(digitAtCursor()); }
+
 void TForm1::Edit1ContextMenu(const QPoint& at) {
   QMenu* menu = Edit1->createStandardContextMenu();
   menu->setAttribute(Qt::WA_DeleteOnClose);
+  // Where the cursor stands, first: the menu opens next to it.
+  const QString where = digitAtCursor();
+  if (!where.isEmpty()) {
+    auto* place = new QAction(where, menu);
+    place->setObjectName(QStringLiteral("DigitAtCursor"));
+    place->setEnabled(false);
+    QAction* first = menu->actions().isEmpty() ? nullptr : menu->actions().front();
+    menu->insertAction(first, place);
+    menu->insertSeparator(first);
+  }
   menu->addSeparator();
-  const ui::WorkingCaptions captions =
-      RadioButton2->isChecked() ? ui::englishWorking() : ui::russianWorking();
+  const ui::WorkingCaptions captions = english() ? ui::englishWorking() : ui::russianWorking();
   QAction* entry = menu->addAction(captions.entry, this, &TForm1::ShowWorkingClick);
   entry->setObjectName(QStringLiteral("ShowWorking"));
   entry->setEnabled(workingRadicand_.has_value());
+  menu->addAction(goToDigit_);
+  menu->addAction(saveResult_);
   menu->popup(Edit1->mapToGlobal(at));
+}
+
+std::optional<QString> TForm1::workingPageNow() const {
+  if (!workingRadicand_) return std::nullopt;
+  // The working of the result the window last showed: its digits, its text.
+  const std::string& display = state_->display;
+  const auto shown =
+      static_cast<std::size_t>(std::clamp<qsizetype>(shownLength_, 0, qsizetype(display.size())));
+  const std::int64_t digits = comma_ < 0 || static_cast<std::size_t>(comma_) >= shown
+                                  ? 0
+                                  : static_cast<std::int64_t>(shown) - comma_ - 1;
+  return ui::workingPage(*workingRadicand_, digits, std::string_view(display).substr(0, shown),
+                         english());
 }
 
 void TForm1::ShowWorkingClick() {
   if (!workingRadicand_) return;
   handleFailures([this] {
-    ui::showWorking(this, *workingRadicand_, state_, RadioButton2->isChecked());
+    const std::optional<QString> page = workingPageNow();
+    if (!page) return;
+    if (working_ == nullptr) working_ = new ui::WorkingWindow(this);
+    const ui::WorkingCaptions captions = english() ? ui::englishWorking() : ui::russianWorking();
+    working_->showPage(captions.window, *page);
   });
+}
+
+// An open working page follows the result shown and the language.
+void TForm1::refreshWorking() {
+  if (working_ == nullptr || !workingRadicand_) return;
+  handleFailures([this] {
+    const std::optional<QString> page = workingPageNow();
+    if (!page) return;
+    const ui::WorkingCaptions captions = english() ? ui::englishWorking() : ui::russianWorking();
+    working_->followPage(captions.window, *page);
+  });
+}
+
+bool TForm1::goToDigit(qint64 n) {
+  const qsizetype comma = shownComma();
+  if (comma < 0 || n < 1 || n > Edit1->length() - comma - 1) return false;
+  Edit1->setFocus(Qt::OtherFocusReason);
+  // The cursor after the digit, in the middle of the view: the digit and
+  // its neighbours on both sides in sight.
+  Edit1->setCursorPositionCentred(comma + 1 + static_cast<qsizetype>(n));
+  return true;
+}
+
+void TForm1::GoToDigitClick() {
+  const qsizetype comma = shownComma();
+  if (comma < 0) return;
+  const qint64 last = Edit1->length() - comma - 1;
+  if (last < 1) return;
+  const ui::ResultCaptions captions = english() ? ui::englishResult() : ui::russianResult();
+  const QLocale numbers = english() ? QLocale(QLocale::English) : QLocale(QLocale::Russian);
+  const int most = static_cast<int>(std::min<qint64>(last, std::numeric_limits<int>::max()));
+  const int now =
+      static_cast<int>(std::clamp<qint64>(Edit1->cursorPosition() - comma - 1, 1, most));
+  QInputDialog dialog(this);
+  dialog.setObjectName(QStringLiteral("GoToDigitDialog"));
+  dialog.setWindowTitle(captions.goToTitle);
+  dialog.setLabelText(captions.goToLabel.arg(numbers.toString(most)));
+  dialog.setInputMode(QInputDialog::IntInput);
+  dialog.setIntRange(1, most);
+  dialog.setIntValue(now);
+  const ui::Messages messages = english() ? ui::englishMessages() : ui::russianMessages();
+  dialog.setOkButtonText(messages.ok);
+  if (dialog.exec() == QDialog::Accepted) goToDigit(dialog.intValue());
+}
+
+void TForm1::SaveResultClick() {
+  if (!resultShown_) return;
+  const ui::ResultCaptions captions = english() ? ui::englishResult() : ui::russianResult();
+  const QString path = QFileDialog::getSaveFileName(
+      this, captions.saveTitle, QDir::home().filePath(captions.saveName), captions.saveFilter);
+  if (!path.isEmpty()) saveResultTo(path);
+}
+
+// The shown result and a line end, as velmora-cli prints it; through a file
+// of its own that takes the name only once all of it is written, so that a
+// failure leaves no half-written file.
+bool TForm1::saveResultTo(const QString& path) {
+  if (!resultShown_) return false;
+  bool saved = false;
+  handleFailures([&] {
+    const std::string_view text = Edit1->content().ascii();
+    QSaveFile file(path);
+    const ui::Messages messages = english() ? ui::englishMessages() : ui::russianMessages();
+    QString why;
+    if (!file.open(QIODevice::WriteOnly)) {
+      why = messages.cannotOpen;
+    } else {
+      for (std::size_t at = 0; at < text.size() && why.isEmpty(); at += kWritePiece) {
+        const std::string_view piece = text.substr(at, kWritePiece);
+        if (file.write(piece.data(), static_cast<qint64>(piece.size())) !=
+            static_cast<qint64>(piece.size()))
+          why = messages.cannotWrite;
+      }
+      if (why.isEmpty() && file.write("\n", 1) != 1) why = messages.cannotWrite;
+      if (why.isEmpty() && !file.commit()) why = messages.cannotReplace;
+    }
+    if (!why.isEmpty()) {
+      QString detail = file.errorString();
+      while (detail.endsWith(u'.')) detail.chop(1);
+      if (!detail.isEmpty()) why += QStringLiteral(" (") + detail + u')';
+      ui::showError(this, messages.saveFailed.arg(QDir::toNativeSeparators(path), why),
+                    messages.ok);
+      return;
+    }
+    saved = true;
+  });
+  return saved;
 }
 
 void TForm1::Timer1Timer() {

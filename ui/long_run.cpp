@@ -5,7 +5,6 @@
 #include <stdexcept>
 
 #include <QEventLoop>
-#include <QFutureWatcher>
 #include <QGuiApplication>
 #include <QLocale>
 #include <QPointer>
@@ -13,7 +12,6 @@
 #include <QProgressDialog>
 #include <QScopedValueRollback>
 #include <QTimer>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include "engine/radicand.h"
 #include "ui/input_hold.h"
@@ -43,6 +41,11 @@ engine::RunResult failedRun(const std::exception_ptr& error) {
   return result;
 }
 
+void LongRun::cancel() {
+  cancel_.store(true);
+  if (task_ != nullptr) task_->stop();
+}
+
 engine::RunResult LongRun::run(const Work& work, const ProgressCaptions& captions) {
   QScopedValueRollback busy(busy_, true);
   cancel_.store(false);
@@ -63,22 +66,25 @@ engine::RunResult LongRun::run(const Work& work, const ProgressCaptions& caption
   // Escape anywhere in the program stops the run, not only in its dialog.
   hold.onEscape([this] { cancel(); });
   QEventLoop loop;
-  QFutureWatcher<engine::RunResult> watcher;
-  QObject::connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
-  watcher.setFuture(QtConcurrent::run([&work, &control] {
-    // Nothing may escape the pool thread.
-    try {
-      return work(control);
-    } catch (const std::exception&) {
-      return failedRun(std::current_exception());
-    }
-  }));
+  QPointer<QProgressDialog> dialog;
+  QTimer refresh;
+  QTimer delay;
+  RunTask task(work, control);
+  // The run is over: the dialog leaves the screen in the same turn of the
+  // event loop that learns of it (the turn's end sends the window system its
+  // requests), not once the result has been shown.
+  QObject::connect(&task, &RunTask::finished, &loop, [&] {
+    delay.stop();
+    refresh.stop();
+    if (dialog) dialog->hide();
+    loop.quit();
+  });
+  QScopedValueRollback current(task_, &task);
+  task.start();
 
   // The dialog shows its own bar, set directly: QProgressDialog::setValue on a
   // modal dialog would spin the event loop from inside our timer.
-  QPointer<QProgressDialog> dialog;
   QProgressBar* bar = nullptr;
-  QTimer refresh;
   refresh.setInterval(kRefreshMs);
   // The count follows the digits established, the bar the work done: on the
   // Newton path digits come in doublings while the work goes on evenly.
@@ -92,7 +98,6 @@ engine::RunResult LongRun::run(const Work& work, const ProgressCaptions& caption
   };
   QObject::connect(&refresh, &QTimer::timeout, &loop, show);
 
-  QTimer delay;
   delay.setSingleShot(true);
   QObject::connect(&delay, &QTimer::timeout, &loop, [&] {
     dialog = new QProgressDialog(window_);
@@ -120,18 +125,18 @@ engine::RunResult LongRun::run(const Work& work, const ProgressCaptions& caption
   });
   delay.start(kDialogDelayMs);
 
-  if (!watcher.isFinished()) loop.exec();
+  if (!task.isFinished()) loop.exec();
   // Only a quitting application ends the loop early; the run then stops at
   // its next digit, and we wait for that rather than leave it running.
-  if (!watcher.isFinished()) {
+  if (!task.isFinished()) {
     cancel();
-    watcher.waitForFinished();
+    task.waitForFinished();
   }
   delay.stop();
   refresh.stop();
   delete dialog;
 
-  engine::RunResult result = watcher.result();
+  engine::RunResult result = task.result();
   // What the user typed while the run went on takes effect after a run that
   // did its work; after a cancel or an error it is dropped with the run.
   if (result.done()) hold.replay();

@@ -1,7 +1,6 @@
 #include "ui/working_window.h"
 
 #include <algorithm>
-#include <limits>
 #include <variant>
 
 #include <QEvent>
@@ -12,14 +11,25 @@
 
 #include "engine/working.h"
 #include "engine/working_text.h"
-#include "ui/captions.h"
 
 namespace velmora::ui {
 namespace {
 
-// Room the window manager's frame takes around the window on the screen.
+// Room the window manager's frame takes around a window on the screen.
 constexpr int kFrameAllowance = 48;
+// The narrowest page worth opening beside the main window; where the screen
+// leaves less there, the page overlaps the main window as little as it can.
+constexpr int kNarrowest = 320;
 constexpr int kTextPixels = 13;
+// The radicand and the result stand whole on the page up to this length; a
+// longer one shows its beginning. The page stays small whatever the result
+// (a line of ten million characters would take its text layout seconds).
+constexpr std::size_t kNumberCharacters = 120;
+
+std::string beginning(std::string_view number) {
+  if (number.size() <= kNumberCharacters) return std::string(number);
+  return std::string(number.substr(0, kNumberCharacters)) + "…";
+}
 
 }  // namespace
 
@@ -37,9 +47,18 @@ WorkingWindow::WorkingWindow(QWidget* owner) : QPlainTextEdit(owner) {
   if (owner != nullptr) owner->installEventFilter(this);
 }
 
-void WorkingWindow::showPage(const QString& caption, const QString& text) {
+void WorkingWindow::setPage(const QString& caption, const QString& text) {
   setWindowTitle(caption);
   setPlainText(text);
+  moveCursor(QTextCursor::Start);
+}
+
+void WorkingWindow::followPage(const QString& caption, const QString& text) {
+  setPage(caption, text);
+}
+
+void WorkingWindow::showPage(const QString& caption, const QString& text) {
+  setPage(caption, text);
 
   // The text's own size, then the frame and margins around it, with room for
   // one more character and one more line, which the scrolling of the text
@@ -52,25 +71,34 @@ void WorkingWindow::showPage(const QString& caption, const QString& text) {
   QSize wanted(widest + metrics.horizontalAdvance(u'0') + margins,
                static_cast<int>(lines.size() + 1) * metrics.lineSpacing() + margins);
   const QScreen* on = parentWidget() != nullptr ? parentWidget()->screen() : screen();
-  if (on != nullptr) {
+  if (on != nullptr && !isVisible()) {
     const QRect room = on->availableGeometry();
-    const QSize most = room.size() - QSize(kFrameAllowance, kFrameAllowance);
-    // A side cut by the screen brings a scroll bar that the other side makes room for.
+    // Beside the main window, on the side with more room; the frame's width
+    // kept free on each side.
+    QRect beside = room;
+    if (parentWidget() != nullptr) {
+      const QRect owner = parentWidget()->frameGeometry();
+      const QRect right(QPoint(owner.right() + 1, room.top()), room.bottomRight());
+      const QRect left(room.topLeft(), QPoint(owner.left() - 1, room.bottom()));
+      beside = right.width() >= left.width() ? right : left;
+      if (beside.width() < kNarrowest + kFrameAllowance) {
+        // Too little room either side: the narrowest page at the screen's
+        // edge on that side, over as little of the main window as can be.
+        if (beside == right)
+          beside.setLeft(room.right() - kNarrowest - kFrameAllowance);
+        else
+          beside.setRight(room.left() + kNarrowest + kFrameAllowance);
+      }
+    }
+    const QSize most = beside.size() - QSize(kFrameAllowance, kFrameAllowance);
+    // A side cut by the room brings a scroll bar that the other side makes room for.
     const int bar = verticalScrollBar()->sizeHint().width();
     if (wanted.height() > most.height()) wanted.rwidth() += bar;
     if (wanted.width() > most.width()) wanted.rheight() += bar;
     wanted = wanted.boundedTo(most);
-    // A new page opens beside the main window, as far as the screen allows.
-    if (!isVisible() && parentWidget() != nullptr) {
-      const QRect owner = parentWidget()->frameGeometry();
-      const int right = room.right() - wanted.width() - kFrameAllowance / 2;
-      const int bottom = room.bottom() - wanted.height() - kFrameAllowance;
-      move(std::max(room.left(), std::min(owner.right() + kFrameAllowance / 4, right)),
-           std::max(room.top(), std::min(owner.top(), bottom)));
-    }
+    move(beside.left() + kFrameAllowance / 4, beside.top());
+    resize(wanted);
   }
-  resize(wanted);
-  moveCursor(QTextCursor::Start);
   show();
   raise();
   activateWindow();
@@ -83,24 +111,17 @@ bool WorkingWindow::eventFilter(QObject* watched, QEvent* event) {
   return QPlainTextEdit::eventFilter(watched, event);
 }
 
-WorkingWindow* showWorking(QWidget* owner, const std::string& radicand,
-                           const engine::RootState& state, bool english) {
-  // The working of the extraction that the root state holds: the radicand at
-  // the state's digits after the comma, continued or not.
-  const auto precision = static_cast<std::int32_t>(
-      std::clamp<std::int64_t>(state.fractionDigits, 0, std::numeric_limits<std::int32_t>::max()));
-  const engine::WorkingOf of = engine::working(radicand, precision);
+std::optional<QString> workingPage(std::string_view radicand, std::int64_t fractionDigits,
+                                   std::string_view result, bool english) {
+  engine::WorkingOf of = engine::working(radicand, std::max<std::int64_t>(fractionDigits, 0));
   // The radicand has passed an extraction, so the working reads it too.
-  const auto* working = std::get_if<engine::Working>(&of);
-  if (working == nullptr) return nullptr;
-  const WorkingCaptions captions = english ? englishWorking() : russianWorking();
+  auto* working = std::get_if<engine::Working>(&of);
+  if (working == nullptr) return std::nullopt;
+  working->radicand = beginning(working->radicand);
   const std::string text = engine::workingText(
-      *working, english ? engine::englishWorkingWords() : engine::russianWorkingWords(), state.display);
-
-  auto* window = owner->findChild<WorkingWindow*>(QString(), Qt::FindDirectChildrenOnly);
-  if (window == nullptr) window = new WorkingWindow(owner);
-  window->showPage(captions.window, QString::fromStdString(text));
-  return window;
+      *working, english ? engine::englishWorkingWords() : engine::russianWorkingWords(),
+      beginning(result));
+  return QString::fromStdString(text);
 }
 
 }  // namespace velmora::ui

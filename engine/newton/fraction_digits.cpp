@@ -226,12 +226,15 @@ FractionDigits writeNode(char* out, std::size_t n, const mpz_class& v, long F, b
   const long F1 = std::min(F, fractionBitsFor(n1));
   const long F2 = std::min(F, fractionBitsFor(n2));
 
-  mpz_class g;
-  {
-    mpz_class product;
+  // g = frac(v 10^n1) 2^F, exact; made again from v in the rare case the
+  // second half needs it whole, rather than held through both halves.
+  const auto fractionAfterFirstHalf = [&] {
+    mpz_class g, product;
     multiply(product, v, *pieces.power(n1));
     mpz_tdiv_r_2exp(g.get_mpz_t(), product.get_mpz_t(), static_cast<mp_bitcnt_t>(F));
-  }
+    return g;
+  };
+  mpz_class g = fractionAfterFirstHalf();
   strike(Fault::ConversionProduct, g, static_cast<unsigned long>(F / 2));
   // The split's check takes the first prime: one pass over v and one over g.
   std::uint64_t high = 0;
@@ -242,6 +245,7 @@ FractionDigits writeNode(char* out, std::size_t n, const mpz_class& v, long F, b
   }
   const bool gTiny = topWord(g, F) == 0;
   const mpz_class second = shiftedDown(g, F - F2);
+  g = 0;
   const mpz_class first = F1 < F ? shiftedDown(v, F - F1) : v;
 
   // The first half is mended and checked as soon as it is written: it is
@@ -260,7 +264,8 @@ FractionDigits writeNode(char* out, std::size_t n, const mpz_class& v, long F, b
   };
   runBoth(top && pieces.parallel(n), firstHalf,
           [&] { right = writeNode(out + n1, n2, second, F2, false, last, pieces); });
-  if (F2 < F && right.leftover >= kNearOne) right = writeNode(out + n1, n2, g, F, false, last, pieces);
+  if (F2 < F && right.leftover >= kNearOne)
+    right = writeNode(out + n1, n2, fractionAfterFirstHalf(), F, false, last, pieces);
 
   FractionDigits d;
   d.leftover = right.leftover;

@@ -13,6 +13,7 @@
 #include "newton/memory_budget.h"
 #include "newton/natural_value.h"
 #include "newton/newton_root.h"
+#include "newton/two_threads.h"
 #include "run/new_state.h"
 #include "run/result_stream.h"
 
@@ -133,6 +134,7 @@ RootState extractLong(const ScaledRadicand& s, std::int64_t rootDigits, RunMeter
   for (const Modulus& p : check.moduli)
     if (p.add(p.mul(p.of(integer), p.powerOfTwo(static_cast<std::uint64_t>(F))), p.of(fraction)) != p.of(w.root))
       checkFailed("the root's whole and fraction parts");
+  w.root = 0;
 
   std::string digits(static_cast<std::size_t>(rootDigits), '0');
   // Digits settled and checked go out at once when the caller takes them;
@@ -186,15 +188,16 @@ RootState extractLong(const ScaledRadicand& s, std::int64_t rootDigits, RunMeter
 
   // The root and the remainder in binary, worked out when read:
   //   D = floor(W 10^z / 2^F),  N - D^3 = M 10^(3z) - D^3.
+  // W is kept as its two parts, which the conversion needed anyway.
   const std::uint64_t bytes = remainderBytes(rootDigits);
-  auto root = std::make_shared<const mpz_class>(std::move(w.root));
+  auto parts = std::make_shared<const std::pair<mpz_class, mpz_class>>(std::move(integer), std::move(fraction));
   Natural rootDigitsValue = NaturalAccess::deferred(
-      [root, z, F] {
+      [parts, z, F] {
         mpz_class power, d;
         mpz_ui_pow_ui(power.get_mpz_t(), 10, z);
-        multiply(d, *root, power);
+        multiply(d, parts->second, power);
         mpz_fdiv_q_2exp(d.get_mpz_t(), d.get_mpz_t(), static_cast<mp_bitcnt_t>(F));
-        return d;
+        return mpz_class(d + parts->first * power);
       },
       bytes, std::move(digits));
   Natural remainder = NaturalAccess::deferred(
@@ -280,6 +283,7 @@ std::uint64_t newtonPeakBytes(std::int64_t rootDigits, std::uint64_t typedDigits
 
 RootState newtonExtract(const ScaledRadicand& s, std::int64_t rootDigits, RunMeter& meter) {
   const RunMemory memory(newtonPeakBytes(rootDigits, s.digits.size()));
+  const StopScope stop(meter.stop());
   return extractLong(s, rootDigits, meter);
 }
 
@@ -287,6 +291,7 @@ RootState newtonContinue(const RootState& state, std::int64_t precision, RunMete
   const auto rootDigits = static_cast<std::int64_t>(state.rootDigits.text().size()) +
                           (precision - state.fractionDigits);
   const RunMemory memory(newtonPeakBytes(rootDigits, 0));
+  const StopScope stop(meter.stop());
   return continueLong(state, precision, meter);
 }
 

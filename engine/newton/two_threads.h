@@ -1,6 +1,7 @@
 // Two pieces of work on the machine's two cores, where it has them.
 #pragma once
 
+#include <atomic>
 #include <future>
 #include <system_error>
 #include <thread>
@@ -14,6 +15,22 @@ namespace velmora::engine {
 // engine's tuning allows it.
 inline bool twoCores() { return tuning().twoThreads; }
 
+// The stop request of the run this thread works for, read by the long
+// products between their passes; the second thread of runBoth takes it over.
+inline thread_local const std::atomic<bool>* runStop = nullptr;
+
+// Sets this thread's stop request for a scope.
+class StopScope {
+ public:
+  explicit StopScope(const std::atomic<bool>* stop) : saved_(runStop) { runStop = stop; }
+  ~StopScope() { runStop = saved_; }
+  StopScope(const StopScope&) = delete;
+  StopScope& operator=(const StopScope&) = delete;
+
+ private:
+  const std::atomic<bool>* saved_;
+};
+
 // Runs `first` and `second`, on two threads when `parallel` is set and a
 // thread can be had: a process short of threads or of address space for a
 // thread's stack still finishes, one piece after the other. An exception
@@ -23,7 +40,10 @@ void runBoth(bool parallel, First&& first, Second&& second) {
   std::future<void> other;
   if (parallel) {
     try {
-      other = std::async(std::launch::async, std::forward<First>(first));
+      other = std::async(std::launch::async, [stop = runStop, &first] {
+        const StopScope scope(stop);
+        first();
+      });
     } catch (const std::system_error&) {
       parallel = false;
     }

@@ -1,5 +1,9 @@
 #include "engine/extraction.h"
 
+#if defined(__linux__)
+#include <sched.h>
+#endif
+
 #include <new>
 #include <string>
 #include <thread>
@@ -25,9 +29,24 @@ namespace velmora::engine {
 // the iteration from 40 (41 root digits); it takes over from 40 root digits.
 const std::int64_t kNewtonRootDigits = 40;
 
+namespace {
+
+// The cores this process may run on: those of its affinity mask (taskset,
+// a container's cpuset), not all that the machine has.
+unsigned usableCores() {
+#if defined(__linux__)
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<unsigned>(CPU_COUNT(&set));
+#endif
+  return std::thread::hardware_concurrency();
+}
+
+}  // namespace
+
 Tuning defaultTuning() {
   return Tuning{kNewtonRootDigits,   std::size_t{1} << 21, std::size_t{1} << 17,
-                1024,                std::size_t{1} << 19, std::thread::hardware_concurrency() > 1};
+                1024,                std::size_t{1} << 19, usableCores() > 1};
 }
 
 Tuning& tuning() {

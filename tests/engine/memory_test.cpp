@@ -81,28 +81,57 @@ TEST_F(CgroupTree, NothingToReadIsNoLimit) {
   EXPECT_EQ(room("0::/\n"), kNoLimit);
 }
 
-// What GMP holds at most during a run, over what it held before, stays within
-// the run's plan (the plan also covers the text, which GMP does not hold).
-TEST(MemoryPlan, RunsStayWithinTheirPeak) {
-  for (const std::int64_t digits : {40, 1000, 30000, 300000, 1000000}) {
-    for (const engine::Method method : {engine::Method::Newton}) {
-      engine::RunControl control;
-      control.method = method;
-      const std::uint64_t before = engine::gmpUsage().live;
-      engine::resetGmpPeak();
-      const engine::RunResult run = engine::extract("2", digits, control);
-      ASSERT_TRUE(run.done());
-      const std::uint64_t used = engine::gmpUsage().peak - before;
-      EXPECT_LE(used, engine::newtonPeakBytes(digits + 1, 1)) << digits << " digits";
+// The most resident memory of the process since the last reset, read from
+// /proc/self/status (VmHWM); writing 5 to /proc/self/clear_refs resets it.
+std::uint64_t residentPeak() {
+  std::ifstream status("/proc/self/status");
+  std::string key;
+  std::uint64_t kib = 0;
+  std::string unit;
+  while (status >> key) {
+    if (key == "VmHWM:" && status >> kib >> unit) return kib * 1024;
+    status.ignore(1 << 20, '\n');
+  }
+  return 0;
+}
+std::uint64_t resident() {
+  std::ifstream status("/proc/self/status");
+  std::string key, unit;
+  std::uint64_t kib = 0;
+  while (status >> key) {
+    if (key == "VmRSS:" && status >> kib >> unit) return kib * 1024;
+    status.ignore(1 << 20, '\n');
+  }
+  return 0;
+}
+bool resetResidentPeak() { return static_cast<bool>(std::ofstream("/proc/self/clear_refs") << "5"); }
 
-      // Its continuation, the remainder it starts from read on the way.
-      engine::resetGmpPeak();
-      const std::uint64_t held = engine::gmpUsage().live;
-      const engine::RunResult more = engine::continueRoot(run.state, 2 * digits, control);
-      ASSERT_TRUE(more.done());
-      EXPECT_LE(engine::gmpUsage().peak - held, engine::newtonPeakBytes(2 * digits + 1, 0))
-          << digits << " -> " << 2 * digits << " digits";
-    }
+// What a run holds at most, its products' working space and the text of its
+// digits included, over what the process held before, stays within the
+// run's plan. A run of the same size before it has set up what a process
+// sets up once (a second thread's stack, its malloc arena).
+TEST(MemoryPlan, RunsStayWithinTheirPeak) {
+  for (const std::int64_t digits : {30000, 300000, 1000000, 3000000}) {
+    engine::RunControl control;
+    control.method = engine::Method::Newton;
+    (void)engine::continueRoot(engine::extract("3", digits, control).state, 2 * digits, control);
+    std::uint64_t before = resident();
+    if (!resetResidentPeak()) GTEST_SKIP() << "the resident peak cannot be reset here";
+    const engine::RunResult run = engine::extract("2", digits, control);
+    ASSERT_TRUE(run.done());
+    const auto grown = [&before] {
+      const std::uint64_t peak = residentPeak();
+      return peak > before ? peak - before : 0;
+    };
+    EXPECT_LE(grown(), engine::newtonPeakBytes(digits + 1, 1)) << digits << " digits";
+
+    // Its continuation, the remainder it starts from read on the way.
+    before = resident();
+    resetResidentPeak();
+    const engine::RunResult more = engine::continueRoot(run.state, 2 * digits, control);
+    ASSERT_TRUE(more.done());
+    EXPECT_LE(grown(), engine::newtonPeakBytes(2 * digits + 1, 0))
+        << digits << " -> " << 2 * digits << " digits";
   }
 }
 

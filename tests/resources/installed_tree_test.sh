@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Installs the build into a scratch root and checks what a package would hold,
 # as a packager's tools and a desktop see it.
-#   installed_tree_test.sh BUILD_DIR CONFIG SCRATCH_ROOT VERSION
+#   installed_tree_test.sh BUILD_DIR CONFIG SCRATCH_ROOT VERSION WORKER
+# WORKER: the worker program as the installed window finds it, from the root.
 set -euo pipefail
-build=$1 config=$2 root=$3 version=$4
+build=$1 config=$2 root=$3 version=$4 worker=$5
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 rm -rf "$root"
 cmake --install "$build" --config "$config" --prefix "$root/usr" >/dev/null
@@ -17,6 +18,7 @@ for file in usr/bin/velmora usr/bin/velmora-cli usr/share/applications/velmora.d
             "$icons/scalable/apps/velmora.svg"; do
   [[ -f $root/$file ]] || { echo "not installed: $file"; missing=1; }
 done
+[[ -x $root/$worker ]] || { echo "no worker program where the window looks: $worker"; missing=1; }
 for size in "${sizes[@]}"; do
   png=$icons/${size}x$size/apps/velmora.png
   [[ -f $root/$png ]] || { echo "not installed: $png"; missing=1; continue; }

@@ -1,7 +1,13 @@
 // The start button and the precision box through the window's handlers: the
 // results shown, the root state kept, the error boxes and the long runs.
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <fstream>
+
 #include <QClipboard>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QMessageBox>
 #include <QProgressDialog>
 
@@ -313,6 +319,108 @@ class ExtractionTest : public QObject {
     QCOMPARE(form->Edit2->text(), "10");
     QCOMPARE(form->Edit1->text(), "1,2599210498");
     QCOMPARE(form->rootState(), kCubeRootOf2);
+  }
+
+  // A double click on start: the second press comes while the first run goes
+  // on, is held with the input of the run, and is dropped when it arrives
+  // after it. It would take the root of the result (1,0800597388 for 2).
+  void startPressDuringARunIsDropped() {
+    auto form = openWindow();
+    form->Edit1->setText("2");
+    form->Edit2->setText("200000");
+    QSignalSpy presses(form->Button1, &QPushButton::clicked);
+    QTimer::singleShot(0, [&] { QTest::mouseClick(form->Button1, Qt::LeftButton); });
+    QTest::mouseClick(form->Button1, Qt::LeftButton);
+    // The second press reaches the button after the run, as the user's
+    // typing does, and the handler refuses it.
+    QTRY_COMPARE(presses.count(), 2);
+    QTest::qWait(50);
+    QCOMPARE(form->rootState(), velmora::engine::extract("2", 200000).state);
+    QVERIFY(form->Edit1->content().ascii().starts_with("1,2599210498"));
+    // A press after the run is a press again.
+    QTest::mouseClick(form->Button1, Qt::LeftButton);
+    QVERIFY(form->Edit1->content().ascii().starts_with("1,0800597388"));
+  }
+
+  // What the user typed or pasted into the entry box since the last result
+  // stays when the precision changes, and the next start press takes its
+  // root. Deleting characters only, or the clear button, keeps the flows of
+  // the precision box as they were.
+  void precisionChangeLeavesWhatTheUserPutIn_data() {
+    QTest::addColumn<QString>("edit");  // typed, pasted, deleted, cleared
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("started");  // after the next start press
+    QTest::newRow("typed") << "typed" << "2" << "1,25992";
+    QTest::newRow("pasted") << "pasted" << "27" << "3,00000";
+    QTest::newRow("characters deleted: a cut") << "deleted" << "2,00000" << "1,25992";
+    QTest::newRow("cleared: the result back") << "cleared" << "2,00000" << "1,25992";
+  }
+
+  void precisionChangeLeavesWhatTheUserPutIn() {
+    QFETCH(QString, edit);
+    QFETCH(QString, shown);
+    QFETCH(QString, started);
+    auto form = openWindow();
+    startPress(*form, "8", "10");
+    QCOMPARE(form->Edit1->text(), "2,0000000000");
+    const RootState eight = form->rootState();
+    form->Edit1->setFocus();
+    form->Edit1->selectAll();
+    if (edit == QLatin1String("typed")) {
+      QTest::keyClicks(form->Edit1, "2");
+    } else if (edit == QLatin1String("pasted")) {
+      QApplication::clipboard()->setText("27");
+      QTest::keySequence(form->Edit1, QKeySequence::Paste);
+    } else if (edit == QLatin1String("deleted")) {
+      form->Edit1->end(false);
+      QTest::keyClick(form->Edit1, Qt::Key_Backspace);
+    } else {
+      QTest::mouseClick(form->Button2, Qt::LeftButton);
+    }
+    form->Edit2->setText("5");
+    QCOMPARE(form->Edit1->text(), shown);
+    QCOMPARE(form->Edit2->text(), "5");
+    QCOMPARE(form->rootState(), eight);
+    if (edit == QLatin1String("deleted") || edit == QLatin1String("cleared")) form->Edit1->setText("2");
+    QTest::mouseClick(form->Button1, Qt::LeftButton);
+    QCOMPARE(form->Edit1->text(), started);
+  }
+
+  // A run whose result the window could not show is refused before it
+  // starts: "Out of memory.", no progress dialog, nothing changed. (At 90,000
+  // digits the engine itself runs without a look at its memory: its numbers
+  // take a few hundred kilobytes.)
+  void runTheWindowCannotShowIsRefused() {
+    auto form = openWindow();
+    startPress(*form, "2", "10");
+    rlimit limit{};
+    QCOMPARE(getrlimit(RLIMIT_AS, &limit), 0);
+    const rlimit saved = limit;
+    // What the process holds now, and a little more: not what the window
+    // keeps free to show a result.
+    std::ifstream statm("/proc/self/statm");
+    unsigned long pages = 0;
+    statm >> pages;
+    limit.rlim_cur = pages * static_cast<unsigned long>(sysconf(_SC_PAGESIZE)) + (6ul << 20);
+    QCOMPARE(setrlimit(RLIMIT_AS, &limit), 0);
+    QString message;
+    bool progressShown = false;
+    OnDialog<QProgressDialog> progress([&](QProgressDialog* dialog) {
+      progressShown = true;
+      dialog->cancel();
+    });
+    OnDialog<QMessageBox> box([&](QMessageBox* shown) {
+      setrlimit(RLIMIT_AS, &saved);
+      message = shown->text();
+      shown->accept();
+    });
+    form->Edit2->setText("90000");
+    setrlimit(RLIMIT_AS, &saved);
+    QVERIFY(box.seen());
+    QCOMPARE(message, "Out of memory.");
+    QVERIFY(!progressShown);
+    QCOMPARE(form->rootState(), kCubeRootOf2);
+    QCOMPARE(form->Edit1->text(), "1,2599210498");
   }
 
   void closingDuringARunStopsItAndCloses() {

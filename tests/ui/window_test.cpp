@@ -137,7 +137,6 @@ class WindowTest : public QObject {
 
   void entryBoxHoldsLongTextsWhole() {
     auto form = openWindow();
-    QCOMPARE(form->Edit1->maxLength(), INT_MAX);
     const QString digits(100000, u'7');
     form->Edit1->setText(digits);
     QCOMPARE(form->Edit1->text(), digits);

@@ -6,6 +6,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QRadioButton>
+#include <QScreen>
 #include <QScrollBar>
 
 #include "ui/working_window.h"
@@ -54,7 +55,10 @@ class WorkingTest : public QObject {
     // Nothing to show before an extraction: choosing it opens nothing.
     QVERIFY(!entry->isEnabled());
     QVERIFY(menu->actions().size() > 2);
-    QCOMPARE(menu->actions().back(), entry);
+    // The window's own entries follow the standard ones.
+    const QList<QAction*> actions = menu->actions();
+    QCOMPARE(actions.mid(actions.size() - 3),
+             (QList<QAction*>{entry, form->goToDigitAction(), form->saveResultAction()}));
     QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(entry).center());
     menu->close();
     QVERIFY(form->findChild<WorkingWindow*>() == nullptr);
@@ -82,8 +86,6 @@ class WorkingTest : public QObject {
     QVERIFY2(page.startsWith("Кубический корень из 2 по разрядам\n"), qPrintable(page));
     QVERIFY(page.contains("Шаг 9: сносим 000\n"));
     QVERIFY(page.endsWith("Результат: 1,2599210498\n"));
-    // The window takes the size of its text where the screen has room.
-    QVERIFY(working->horizontalScrollBar()->maximum() == 0);
     // Read-only, yet the keyboard selects and copies the page.
     QTest::keyClick(working, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(working, Qt::Key_C, Qt::ControlModifier);
@@ -125,6 +127,66 @@ class WorkingTest : public QObject {
     QVERIFY2(page.contains("Шаг 2: сносим 000\n"), qPrintable(page));
     QVERIFY(page.contains("> f2: 1 — много\n"));
     QVERIFY(page.endsWith("Результат: 0,1709\n"));
+  }
+
+  // Opened beside the main window where the screen has room, within it.
+  void opensBesideTheMainWindow() {
+    auto form = openWindow();
+    form->move(0, 0);
+    form->resize(300, 300);
+    startPress(*form, "2", "3");
+    WorkingWindow* working = chooseWorking(*form);
+    QVERIFY(working != nullptr);
+    QVERIFY2(!working->frameGeometry().intersects(form->frameGeometry()),
+             qPrintable(QStringLiteral("%1,%2 %3x%4")
+                            .arg(working->x()).arg(working->y())
+                            .arg(working->width()).arg(working->height())));
+    QVERIFY(working->screen()->availableGeometry().contains(working->geometry()));
+  }
+
+  // The page of a result of a million digits is as small as any: its long
+  // numbers show their beginning (the entry box and "Save result" have it all).
+  void pageOfALongResultStaysSmall() {
+    auto form = openWindow();
+    startPress(*form, "2", "1000000");
+    WorkingWindow* working = chooseWorking(*form);
+    QVERIFY(working != nullptr);
+    const QString page = working->toPlainText();
+    QVERIFY(page.contains("Знаков после запятой: 1000000\n"));
+    QVERIFY(page.contains("Результат: 1,2599210498"));
+    for (const QString& line : page.split(u'\n')) QVERIFY(line.size() < 200);
+  }
+
+  // While open, the page follows a continuation, a cut and the language, in
+  // its place.
+  void followsTheShownResult() {
+    auto form = openWindow();
+    startPress(*form, "2", "3");
+    QPointer<WorkingWindow> working = chooseWorking(*form);
+    QVERIFY(working != nullptr);
+    const QRect place = working->geometry();
+    QVERIFY(working->toPlainText().endsWith("Результат: 1,259\n"));
+
+    form->Edit2->setText("50");
+    QVERIFY(working->toPlainText().contains("Знаков после запятой: 50\n"));
+    QVERIFY(working->toPlainText().endsWith(
+        "Результат: " + QString::fromStdString(form->rootState().display) + "\n"));
+
+    form->Edit2->setText("2");
+    QCOMPARE(form->Edit1->text(), "1,25");
+    QVERIFY(working->toPlainText().contains("Знаков после запятой: 2\n"));
+    QVERIFY(working->toPlainText().endsWith("Результат: 1,25\n"));
+
+    QTest::mouseClick(form->RadioButton2, Qt::LeftButton);
+    QCOMPARE(working->windowTitle(), "The working");
+    QVERIFY(working->toPlainText().startsWith("Cube root of 2, digit by digit\n"));
+    QVERIFY(working->toPlainText().endsWith("Result: 1,25\n"));
+    QCOMPARE(working->geometry(), place);
+
+    // A new extraction: the page of the new radicand.
+    startPress(*form, "9", "1");
+    QVERIFY(working->toPlainText().startsWith("Cube root of 9, digit by digit\n"));
+    QVERIFY(working->toPlainText().endsWith("Result: 2,0\n"));
   }
 
   void followsTheLanguage() {

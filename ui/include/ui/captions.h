@@ -36,19 +36,39 @@ inline Captions englishCaptions() {
           QStringLiteral("clear"), QStringLiteral("velmora (tessaline)")};
 }
 
-// The window's own message, in the language of the window: the refusal of a
-// text that is no radicand. The errors the window shares with its platform
+// The window's own messages, in the language of the window: the refusal of a
+// text that is no radicand, a run that ended without a result or a reason
+// (its worker crashed, was killed or could not be started), and a result
+// that could not be saved. The errors the window shares with its platform
 // ("Invalid floating point operation.", "Out of memory.") keep their texts.
 struct Messages {
+  QString ok;  // the error box's button
   QString notANumber;
+  QString unexpected;
+  QString saveFailed;  // "%1": the file, "%2": why
+  QString cannotOpen;
+  QString cannotWrite;
+  QString cannotReplace;
 };
 
 inline Messages russianMessages() {
-  return {QStringLiteral("Подкоренное выражение должно быть неотрицательным десятичным числом.")};
+  return {QStringLiteral("ОК"),
+          QStringLiteral("Подкоренное выражение должно быть неотрицательным десятичным числом."),
+          QStringLiteral("Вычисление неожиданно прервалось."),
+          QStringLiteral("Не удалось сохранить результат в файл «%1»: %2"),
+          QStringLiteral("файл не открывается для записи"),
+          QStringLiteral("запись не удалась"),
+          QStringLiteral("файл не удалось поставить на место")};
 }
 
 inline Messages englishMessages() {
-  return {QStringLiteral("The radicand must be a non-negative decimal number.")};
+  return {QStringLiteral("OK"),
+          QStringLiteral("The radicand must be a non-negative decimal number."),
+          QStringLiteral("The run ended unexpectedly."),
+          QStringLiteral("The result could not be saved to \"%1\": %2"),
+          QStringLiteral("the file cannot be opened for writing"),
+          QStringLiteral("writing failed"),
+          QStringLiteral("the file could not be put in place")};
 }
 
 // The progress dialog of a long run speaks the language of the window.
@@ -81,6 +101,44 @@ inline WorkingCaptions russianWorking() {
 
 inline WorkingCaptions englishWorking() {
   return {QStringLiteral("Show the working"), QStringLiteral("The working")};
+}
+
+// The entry box's own entries for a result shown in it, and the names the box
+// goes by.
+struct ResultCaptions {
+  QString goTo;         // the menu entry, Ctrl+G
+  QString goToTitle;    // its dialog
+  QString goToLabel;    // "%1": the last digit after the comma there is
+  QString save;         // the menu entry, Ctrl+S
+  QString saveTitle;    // its file dialog
+  QString saveFilter;   // the kinds of file it offers
+  QString saveName;     // the file name it proposes
+  QString digitAt;      // "%1": the digit after the comma before the cursor
+  QString entryName;    // what assistive tools call the entry box
+};
+
+inline ResultCaptions russianResult() {
+  return {QStringLiteral("Перейти к знаку…"),
+          QStringLiteral("Перейти к знаку"),
+          QStringLiteral("Знак после запятой, от 1 до %1:"),
+          QStringLiteral("Сохранить результат…"),
+          QStringLiteral("Сохранить результат"),
+          QStringLiteral("Текст (*.txt);;Все файлы (*)"),
+          QStringLiteral("корень.txt"),
+          QStringLiteral("Знак %1 после запятой"),
+          QStringLiteral("Подкоренное выражение и результат")};
+}
+
+inline ResultCaptions englishResult() {
+  return {QStringLiteral("Go to digit…"),
+          QStringLiteral("Go to digit"),
+          QStringLiteral("Digit after the comma, 1 to %1:"),
+          QStringLiteral("Save result…"),
+          QStringLiteral("Save result"),
+          QStringLiteral("Text (*.txt);;All files (*)"),
+          QStringLiteral("root.txt"),
+          QStringLiteral("Digit %1 after the comma"),
+          QStringLiteral("Radicand and result")};
 }
 
 }  // namespace velmora::ui

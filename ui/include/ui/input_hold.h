@@ -36,6 +36,11 @@ class InputHold : public QObject {
   // Stops holding and posts the held input to its receivers, oldest first.
   void replay();
 
+  // Whether the input being delivered now is input that was held during a
+  // run and is replayed after it (a handler can refuse what was asked for
+  // while a run went on).
+  static bool replaying();
+
  protected:
   bool eventFilter(QObject* receiver, QEvent* event) override;
 

@@ -2,11 +2,12 @@
 // window: a read-only page of monospaced text to read, select and copy.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include <QPlainTextEdit>
-
-#include "engine/root_state.h"
 
 namespace velmora::ui {
 
@@ -17,17 +18,25 @@ class WorkingWindow : public QPlainTextEdit {
  public:
   explicit WorkingWindow(QWidget* owner);
 
-  // Shows `text` under `caption`, sized to the text up to the screen.
+  // Shows `text` under `caption`, sized to the text as far as the screen
+  // beside the owner allows, placed there, and raised.
   void showPage(const QString& caption, const QString& text);
+  // The page follows a new result or language where it stands: same size,
+  // same place, not raised.
+  void followPage(const QString& caption, const QString& text);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void setPage(const QString& caption, const QString& text);
 };
 
-// Opens the working of `radicand`, the radicand text of the extraction that
-// left `state`, in English or Russian; a working window that `owner` already
-// has shows it instead. Returns that window.
-WorkingWindow* showWorking(QWidget* owner, const std::string& radicand,
-                           const engine::RootState& state, bool english);
+// The page of the working of `radicand` with `fractionDigits` digits after the
+// comma, ending with `result`, in English or Russian; none for a radicand the
+// working does not read. Numbers longer than a page's line are shown by their
+// beginning: the whole result is in the entry box and in "Save result…".
+std::optional<QString> workingPage(std::string_view radicand, std::int64_t fractionDigits,
+                                   std::string_view result, bool english);
 
 }  // namespace velmora::ui

@@ -1,0 +1,86 @@
+#include "engine/restored_state.h"
+
+#include <array>
+#include <memory>
+#include <stdexcept>
+#include <utility>
+#include <variant>
+
+#include "engine/errors.h"
+#include "engine/radicand.h"
+#include "newton/check.h"
+#include "newton/decimal_conversion.h"
+#include "newton/natural_value.h"
+#include "newton/newton_root.h"
+
+namespace velmora::engine {
+namespace {
+
+bool allDigits(std::string_view text) {
+  for (const char c : text)
+    if (c < '0' || c > '9') return false;
+  return !text.empty();
+}
+
+}  // namespace
+
+RootState restoredState(std::string_view radicandText, std::string rootDigits,
+                        std::int64_t fractionDigits) {
+  if (!allDigits(rootDigits)) throw std::invalid_argument("root digits expected");
+  // Read at no precision: the radicand's own fraction triples, to which the
+  // state's further digits add zero triples.
+  Normalised n = normalise(radicandText, 0);
+  if (const auto* refused = std::get_if<RefusedRadicand>(&n))
+    throw std::invalid_argument(std::string(errorText(refused->error)));
+  std::string typed;
+  std::uint64_t z = 0;
+  if (auto* s = std::get_if<ScaledRadicand>(&n)) {
+    if (fractionDigits < s->fractionDigits)
+      throw std::invalid_argument("fewer fraction digits than the radicand has");
+    typed = std::move(s->digits);
+    z = static_cast<std::uint64_t>(fractionDigits - s->fractionDigits);
+  } else if (fractionDigits < 0) {
+    throw std::invalid_argument("negative fraction digit count");
+  }
+
+  RootState state;
+  state.display = resultText(rootDigits, fractionDigits);
+  state.fractionDigits = fractionDigits;
+  const auto rootLength = static_cast<std::uint64_t>(rootDigits.size());
+  state.rootDigits = Natural(std::move(rootDigits));
+  // The zero radicand: every root digit is 0, and so is the remainder.
+  if (typed.empty()) return state;
+
+  // The remainder N - D^3, N = M 1000^z with M the typed digits, when first
+  // read; checked as a run's own remainder is, so that root digits that are
+  // not the floor of the cube root are caught there (ResultCheckFailed),
+  // never continued from. Its memory: N and D^3 in binary (0.42 bytes a
+  // digit, 3 |D| digits each), D, GMP's room for the products, the typed
+  // digits' value.
+  const std::uint64_t bytes = (std::uint64_t{64} << 10) + 10 * rootLength + 2 * typed.size();
+  state.remainder = NaturalAccess::deferred(
+      [d = state.rootDigits, typed = std::move(typed), z] {
+        const mpz_class m = fromDecimal(typed);
+        mpz_class power, x, cube;
+        mpz_ui_pow_ui(power.get_mpz_t(), 10, 3 * z);
+        multiply(x, m, power);
+        power = 0;
+        const mpz_class& root = NaturalAccess::binary(d);
+        multiply(cube, root, root);
+        multiply(cube, cube, root);
+        x -= cube;
+        cube = 0;
+        const CheckPrimes check = CheckPrimes::draw();
+        std::array<std::uint64_t, CheckPrimes::kCount> radicand{};
+        for (std::size_t i = 0; i < radicand.size(); ++i) {
+          const Modulus& p = check.moduli[i];
+          radicand[i] = p.mul(p.of(m), p.powerOfTen(3 * z));
+        }
+        verifyRootAndRemainder(check, radicand, root, x, d.text().data(), d.text().size());
+        return x;
+      },
+      bytes);
+  return state;
+}
+
+}  // namespace velmora::engine
