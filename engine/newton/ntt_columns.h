@@ -54,6 +54,14 @@ inline constexpr double kChunk = 0x1p48 / static_cast<double>(kPrimeFloor);
 static_assert(kChunk + (kMaxChunks - 1) * mulModBound(kChunk, kTwiddle) < 3.99 &&
               mulModExact(kChunk, kTwiddle));
 
+// Words below 2^52 as doubles: 2^52 + word, exactly, as the bits of a
+// double, minus 2^52.
+template <int W>
+VELMORA_NTT_INLINE Lanes<W> toDoubles(WordLanes<W> words) {
+  const WordLanes<W> biased = words | 0x4330000000000000;
+  return (Lanes<W>)biased - broadcast<W>(0x1p52);
+}
+
 // limbs[index[l]] in lane l: GCC's gather built-ins on x86 (expanded in the
 // AVX2 and AVX-512 kernels they are inlined into), word by word elsewhere.
 template <int W>
@@ -94,10 +102,7 @@ VELMORA_NTT_INLINE Lanes<W> readChunks(const mp_limb_t* limbs, std::uint64_t fir
     const Words shift = offset & 63;
     const Words low = gatherWords<W>(limbs, word);
     const Words high = gatherWords<W>(limbs, word + 1);
-    const Words value = ((low >> shift) | ((high << 1) << (63 - shift))) & mask;
-    // 2^52 + value, exactly, as the bits of a double; minus 2^52.
-    const Words biased = value | 0x4330000000000000;
-    return (Lanes<W>)biased - broadcast<W>(0x1p52);
+    return toDoubles<W>(((low >> shift) | ((high << 1) << (63 - shift))) & mask);
   }
 #endif
   alignas(64) double out[W];
@@ -130,6 +135,26 @@ VELMORA_NTT_INLINE void readChunkRow(const Operand& a, unsigned bits, std::size_
   const std::size_t read = a.coefficients > first
                                ? std::min<std::size_t>(count, (a.coefficients - first + W - 1) / W * W)
                                : 0;
+  if constexpr (GMP_NUMB_BITS == 64 && W > 1) {
+    if (bits == 64) {
+      // Coefficient i is limb i: its chunks are the low 48 bits and the top 16.
+      const std::size_t whole =
+          first < a.size ? std::min(count, (a.size - first) / W * W) : 0;
+      std::size_t c = 0;
+      for (; c < whole; c += W) {
+        WordLanes<W> limb;
+        std::memcpy(&limb, a.limbs + first + c, sizeof limb);
+        store<W>(out + c, toDoubles<W>(limb & ((std::uint64_t{1} << kChunkBits) - 1)));
+        store<W>(out + count + c, toDoubles<W>(limb >> kChunkBits));
+      }
+      for (; c < count; ++c) {
+        const std::uint64_t limb = first + c < a.size ? a.limbs[first + c] : 0;
+        out[c] = static_cast<double>(static_cast<std::int64_t>(limb & ((std::uint64_t{1} << kChunkBits) - 1)));
+        out[count + c] = static_cast<double>(static_cast<std::int64_t>(limb >> kChunkBits));
+      }
+      return;
+    }
+  }
   for (unsigned t = 0; t < chunks; ++t) {
     const unsigned width = std::min(kChunkBits, bits - t * kChunkBits);
     double* row = out + t * count;
