@@ -147,11 +147,13 @@ VELMORA_NTT_INLINE void readChunkRow(const Operand& a, unsigned bits, std::size_
         store<W>(out + c, toDoubles<W>(limb & ((std::uint64_t{1} << kChunkBits) - 1)));
         store<W>(out + count + c, toDoubles<W>(limb >> kChunkBits));
       }
-      for (; c < count; ++c) {
-        const std::uint64_t limb = first + c < a.size ? a.limbs[first + c] : 0;
+      for (; first + c < a.size && c < count; ++c) {
+        const std::uint64_t limb = a.limbs[first + c];
         out[c] = static_cast<double>(static_cast<std::int64_t>(limb & ((std::uint64_t{1} << kChunkBits) - 1)));
         out[count + c] = static_cast<double>(static_cast<std::int64_t>(limb >> kChunkBits));
       }
+      std::memset(out + c, 0, (count - c) * sizeof(double));
+      std::memset(out + count + c, 0, (count - c) * sizeof(double));
       return;
     }
   }
@@ -177,17 +179,31 @@ VELMORA_NTT_INLINE void readChunkRow(const Operand& a, unsigned bits, std::size_
 // out[0..count) := the residues of the coefficients whose chunks readChunkRow
 // left in chunk: the first chunk plus the others times 2^(48t) mod p,
 // reduced (centred).
+template <int W, unsigned Chunks>
+VELMORA_NTT_INLINE void combineChunks(const double* chunk, std::size_t count, double* out,
+                                      const PrimeTables& tables, const Modulus<W>& m) {
+  Lanes<W> weight[Chunks];
+  VELMORA_NTT_UNROLL
+  for (unsigned t = 1; t < Chunks; ++t) weight[t] = broadcast<W>(tables.chunkWeight[t]);
+  for (std::size_t c = 0; c < count; c += W) {
+    Lanes<W> sum = load<W>(chunk + c);
+    VELMORA_NTT_UNROLL
+    for (unsigned t = 1; t < Chunks; ++t) sum += mulMod<W>(load<W>(chunk + t * count + c), weight[t], m);
+    store<W>(out + c, reduce<W>(sum, m));
+  }
+}
+
 template <int W>
 VELMORA_NTT_INLINE void combineChunkRow(const double* chunk, std::size_t count, unsigned bits,
                                         double* out, const PrimeTables& tables,
                                         const Modulus<W>& m) {
-  const unsigned chunks = (bits + kChunkBits - 1) / kChunkBits;
-  for (std::size_t c = 0; c < count; c += W) {
-    Lanes<W> sum = load<W>(chunk + c);
-    for (unsigned t = 1; t < chunks; ++t) {
-      sum += mulMod<W>(load<W>(chunk + t * count + c), broadcast<W>(tables.chunkWeight[t]), m);
-    }
-    store<W>(out + c, reduce<W>(sum, m));
+  static_assert(kMaxChunks == 5);
+  switch ((bits + kChunkBits - 1) / kChunkBits) {
+    case 1: return combineChunks<W, 1>(chunk, count, out, tables, m);
+    case 2: return combineChunks<W, 2>(chunk, count, out, tables, m);
+    case 3: return combineChunks<W, 3>(chunk, count, out, tables, m);
+    case 4: return combineChunks<W, 4>(chunk, count, out, tables, m);
+    default: return combineChunks<W, 5>(chunk, count, out, tables, m);
   }
 }
 
@@ -221,9 +237,14 @@ VELMORA_NTT_INLINE void forwardColumns(const ColumnJob& job, std::size_t block, 
   const std::size_t width = shape.columnWidth;
   const std::size_t column = block * width;
   for (std::size_t row = 0; row < shape.subtrees(); ++row) {
-    readChunkRow<W>(job.operand, job.bits, row * shape.subtreeLength() + column, width, scratch);
-    combineChunkRow<W>(scratch, width, job.bits, job.residues[0] + row * shape.rowStride() + column,
-                       *job.tables[0], m);
+    const std::size_t first = row * shape.subtreeLength() + column;
+    double* out = job.residues[0] + row * shape.rowStride() + column;
+    if (first >= job.operand.coefficients) {
+      std::memset(out, 0, width * sizeof(double));
+      continue;
+    }
+    readChunkRow<W>(job.operand, job.bits, first, width, scratch);
+    combineChunkRow<W>(scratch, width, job.bits, out, *job.tables[0], m);
   }
   forwardTopLevels<W>(shape, *job.tables[0], job.residues[0] + column, m);
 }
@@ -237,15 +258,23 @@ VELMORA_NTT_INLINE void forwardColumnsEveryPrime(const ColumnJob& job, std::size
   const std::size_t width = shape.columnWidth;
   const std::size_t column = block * width;
   const std::size_t rowChunks = width * ((job.bits + kChunkBits - 1) / kChunkBits);
-  for (std::size_t row = 0; row < shape.subtrees(); ++row) {
+  // Rows past the operand's last coefficient are zeros.
+  const std::size_t rows = std::min(
+      shape.subtrees(),
+      (job.operand.coefficients + shape.subtreeLength() - 1 - column) / shape.subtreeLength());
+  for (std::size_t row = 0; row < rows; ++row) {
     readChunkRow<W>(job.operand, job.bits, row * shape.subtreeLength() + column, width,
                     scratch + row * rowChunks);
   }
   for (int j = 0; j < job.primes; ++j) {
     const Modulus<W> m = modulusOf<W>(job.tables[j]->p);
     for (std::size_t row = 0; row < shape.subtrees(); ++row) {
-      combineChunkRow<W>(scratch + row * rowChunks, width, job.bits,
-                         job.residues[j] + row * shape.rowStride() + column, *job.tables[j], m);
+      double* out = job.residues[j] + row * shape.rowStride() + column;
+      if (row < rows) {
+        combineChunkRow<W>(scratch + row * rowChunks, width, job.bits, out, *job.tables[j], m);
+      } else {
+        std::memset(out, 0, width * sizeof(double));
+      }
     }
     forwardTopLevels<W>(shape, *job.tables[j], job.residues[j] + column, m);
   }
