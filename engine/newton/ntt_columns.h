@@ -20,14 +20,6 @@
 #include "newton/ntt_modular.h"
 #include "newton/ntt_transform.h"
 
-// GCC declares its x86 built-ins with the intrinsics' header; clang's differ,
-// and its kernels read word by word.
-#if VELMORA_NTT_HAS_VECTORS && defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-#define VELMORA_NTT_GATHER 1
-#include <immintrin.h>
-#else
-#define VELMORA_NTT_GATHER 0
-#endif
 
 
 namespace velmora::engine::ntt {
@@ -62,11 +54,11 @@ VELMORA_NTT_INLINE Lanes<W> toDoubles(WordLanes<W> words) {
   return (Lanes<W>)biased - broadcast<W>(0x1p52);
 }
 
-// limbs[index[l]] in lane l: GCC's gather built-ins on x86 (expanded in the
-// AVX2 and AVX-512 kernels they are inlined into), word by word elsewhere.
+// limbs[index[l]] in lane l: GCC's gather built-ins on x86 (ntt_lanes.h),
+// word by word elsewhere.
 template <int W>
 VELMORA_NTT_INLINE WordLanes<W> gatherWords(const mp_limb_t* limbs, WordLanes<W> index) {
-#if VELMORA_NTT_GATHER
+#if VELMORA_NTT_X86_BUILTINS
   if constexpr (W == 8) {
     typedef long long Signed __attribute__((vector_size(64)));
     return (WordLanes<W>)__builtin_ia32_gatherdiv8di(Signed{}, limbs, (Signed)index,
