@@ -130,6 +130,8 @@ NttPlan planProduct(std::size_t an, std::size_t bn, bool square, int lanes,
       plan.bCoefficients = ceilDiv(bBits, bits);
       plan.productCoefficients = plan.aCoefficients + plan.bCoefficients - 1;
       plan.square = square;
+      // The bound: no coefficient of the product reaches the primes' product.
+      assert(2 * bits + ceilLog2(plan.bCoefficients) <= capacityBits(primes));
       for (int branches : {1, 3}) {
         if (tuning.branches != 0 && tuning.branches != branches) continue;
         const unsigned log2Branch = std::max(

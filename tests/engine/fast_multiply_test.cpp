@@ -272,6 +272,23 @@ TEST_F(FastMultiply, MatchesGmpOnRandomProducts) {
   }
 }
 
+// Many small pieces of the recombination on two threads, all-ones operands
+// among them: their carries run through long stretches of ones into the
+// words of pieces another thread is writing.
+TEST_F(FastMultiply, PiecesOfTheRecombinationMeetRight) {
+  MultiplyTuning tuning;
+  tuning.parallelResidues = 1;
+  tuning.primes = 2;
+  tuning.crtChunk = 1;  // the fewest coefficients a piece may have
+  for (int round = 0; round < 20; ++round) {
+    for (Pattern pattern : {Pattern::Ones, Pattern::Random, Pattern::HighHalf}) {
+      const Limbs a = operand(1500, pattern);
+      check(a, operand(1200, pattern), false, controlOf(2, &tuning), nameOf(pattern));
+      check(a, a, true, controlOf(2, &tuning), std::string(nameOf(pattern)) + ", square");
+    }
+  }
+}
+
 // Long tier: products of the sizes of long runs, on the best kernel.
 TEST_F(FastMultiply, MatchesGmpAtLongRunSizes) {
   if (!velmora::testing::longTier()) GTEST_SKIP() << "long tier (VELMORA_TIER=long)";
