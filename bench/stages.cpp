@@ -1,15 +1,20 @@
 // Where a long run's time goes: the stages of the cube root of 2 to N digits
 // after the comma, timed one after the other, in wall time and in the CPU
-// time of all threads. Usage: velmora_stages [digits ...] (10,000,000 and
-// 100,000,000 when none are given); VELMORA_ONE_THREAD=1 keeps to one core.
+// time of all threads, with the most GMP held in each. Usage:
+// velmora_stages [digits ...] (10,000,000 and 100,000,000 when none are
+// given); VELMORA_ONE_THREAD=1 keeps to one core, VELMORA_NO_EXACT=1 leaves
+// out the integer way. velmora_stages --check-cost [digits ...] times whole
+// runs with and without the check of their result.
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "engine/extraction.h"
 #include "newton/decimal_conversion.h"
 #include "newton/fraction_digits.h"
 #include "newton/memory_budget.h"
@@ -77,7 +82,33 @@ void exactPath(std::uint64_t digits) {
 
 }  // namespace
 
+// The check's own cost: whole runs with and without it, alternately.
+void checkCost(std::int64_t digits) {
+  std::vector<double> with, without;
+  for (int i = 0; i < 7; ++i) {
+    for (const bool check : {true, false}) {
+      engine::tuning().checkResults = check;
+      const auto start = std::chrono::steady_clock::now();
+      const engine::RunResult run = engine::extract("2", digits);
+      const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      if (!run.done()) std::abort();
+      (check ? with : without).push_back(seconds);
+    }
+  }
+  engine::tuning().checkResults = true;
+  std::sort(with.begin(), with.end());
+  std::sort(without.begin(), without.end());
+  const double a = with[with.size() / 2], b = without[without.size() / 2];
+  std::printf("cube root of 2 to %lld digits, medians of %zu: checked %.3f s, unchecked %.3f s: the check costs %.1f %%\n",
+              static_cast<long long>(digits), with.size(), a, b, 100 * (a - b) / b);
+}
+
 int main(int argc, char** argv) {
+  if (argc > 1 && std::string(argv[1]) == "--check-cost") {
+    for (int i = 2; i < argc; ++i) checkCost(std::strtoll(argv[i], nullptr, 10));
+    if (argc == 2) checkCost(10000000);
+    return 0;
+  }
   if (const char* one = std::getenv("VELMORA_ONE_THREAD"); one != nullptr && *one == '1')
     engine::tuning().twoThreads = false;
   std::vector<std::uint64_t> sizes;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <exception>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
@@ -220,6 +221,9 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // From here on a call of std::terminate is what it says (cli/command_line.cpp
+  // takes it for exhausted memory while the program starts).
+  std::set_terminate(nullptr);
   installSignals();
   velmora::engine::setOutOfMemoryHandler(onOutOfMemory);
   int exitCode = kExitFailed;

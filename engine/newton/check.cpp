@@ -2,13 +2,41 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <random>
 
 namespace velmora::engine {
 Modulus::Modulus(std::uint64_t p)
     : p_(p),
-      v_(static_cast<std::uint64_t>(~static_cast<Word2>(0) / p)),  // the 2^64 drops out
+      shift_(__builtin_clzll(p)),
+      d_(p << shift_),
+      v_(static_cast<std::uint64_t>(~static_cast<Word2>(0) / d_)),  // the 2^64 drops out
       tenTo19_(10000000000000000000ULL % p) {}
+
+namespace {
+
+// The value of 8 decimal digits, read as one little-endian word: pairs, then
+// quadruples, then all eight combined by multiplications (the usual SWAR
+// reading of digits).
+std::uint64_t eightDigits(const char* text) {
+  std::uint64_t v = 0;
+  std::memcpy(&v, text, 8);
+  v -= 0x3030303030303030ULL;
+  v = v * 10 + (v >> 8);
+  v = (((v & 0x000000FF000000FFULL) * (100 + (1000000ULL << 32))) +
+       (((v >> 16) & 0x000000FF000000FFULL) * (1 + (10000ULL << 32)))) >> 32;
+  return v;
+}
+
+// The value of 19 decimal digits.
+std::uint64_t nineteenDigits(const char* text) {
+  const std::uint64_t head = static_cast<std::uint64_t>(text[0] - '0') * 100 +
+                             static_cast<std::uint64_t>(text[1] - '0') * 10 +
+                             static_cast<std::uint64_t>(text[2] - '0');
+  return (head * 100000000 + eightDigits(text + 3)) * 100000000 + eightDigits(text + 11);
+}
+
+}  // namespace
 
 std::uint64_t Modulus::pow(std::uint64_t b, std::uint64_t e) const {
   std::uint64_t r = 1 % p_;
@@ -33,11 +61,7 @@ std::uint64_t Modulus::ofDigits(const char* text, std::size_t n) const {
   const std::size_t head = n % 19;
   for (std::size_t i = 0; i < head; ++i) r = r * 10 + static_cast<std::uint64_t>(text[i] - '0');
   r %= p_;
-  for (std::size_t at = head; at < n; at += 19) {
-    std::uint64_t word = 0;
-    for (int i = 0; i < 19; ++i) word = word * 10 + static_cast<std::uint64_t>(text[at + i] - '0');
-    r = shiftWord(r, word);
-  }
+  for (std::size_t at = head; at < n; at += 19) r = shiftWord(r, nineteenDigits(text + at));
   return r;
 }
 
@@ -48,8 +72,7 @@ std::array<std::uint64_t, CheckPrimes::kCount> CheckPrimes::ofDigits(const char*
   for (std::size_t i = 0; i < head; ++i) word = word * 10 + static_cast<std::uint64_t>(text[i] - '0');
   for (std::size_t k = 0; k < kCount; ++k) r[k] = word % moduli[k].prime();
   for (std::size_t at = head; at < n; at += 19) {
-    word = 0;
-    for (int i = 0; i < 19; ++i) word = word * 10 + static_cast<std::uint64_t>(text[at + i] - '0');
+    word = nineteenDigits(text + at);
     for (std::size_t k = 0; k < kCount; ++k) r[k] = moduli[k].shiftWord(r[k], word);
   }
   return r;
@@ -60,9 +83,9 @@ CheckPrimes CheckPrimes::draw() {
   const auto one = [] {
     for (;;) {
       mpz_class p;
-      mpz_set_ui(p.get_mpz_t(), random() | (std::uint64_t{1} << 63));
+      mpz_set_ui(p.get_mpz_t(), (random() >> (64 - Modulus::kBits)) | (std::uint64_t{1} << (Modulus::kBits - 1)));
       mpz_nextprime(p.get_mpz_t(), p.get_mpz_t());
-      if (mpz_sizeinbase(p.get_mpz_t(), 2) == 64) return Modulus(mpz_get_ui(p.get_mpz_t()));
+      if (mpz_sizeinbase(p.get_mpz_t(), 2) == Modulus::kBits) return Modulus(mpz_get_ui(p.get_mpz_t()));
     }
   };
   return CheckPrimes{{one(), one()}};

@@ -1,11 +1,11 @@
 // A long result checked before it is shown. A run of hundreds of millions of
 // digits lasts long enough for a fault of memory or a wrong branch to matter,
 // so the numbers of a run are tied together by identities taken modulo two
-// primes of 64 bits drawn at random for each run: the radicand against the
+// primes of 61 bits drawn at random for each run: the radicand against the
 // root and its remainder, each product of the fraction's conversion against
 // the digits it gave, the digits against the binary value they stand for. A
-// fault passes unseen with a chance of about 2^-63 per identity; the cost is
-// a pass over each number, a hundredth of the run or less.
+// fault passes unseen with a chance of about 2^-60 per identity; the cost is
+// a pass over each number, a fiftieth of the run or less.
 #pragma once
 
 #include <gmpxx.h>
@@ -22,34 +22,40 @@ namespace velmora::engine {
 // Products of two words, 128 bits wide: GCC's and Clang's own type.
 __extension__ using Word2 = unsigned __int128;
 
-// Arithmetic modulo a prime p of 64 bits (2^63 < p < 2^64).
+// Arithmetic modulo a prime p of 61 bits (2^60 < p < 2^61): GMP reduces a
+// number modulo a divisor of that size nearly three times as fast as one of
+// a full word, four words at a step, and a fault still passes a check with a
+// chance of 2^-60 at most.
 class Modulus {
  public:
+  static constexpr int kBits = 61;
   explicit Modulus(std::uint64_t p);
   std::uint64_t prime() const { return p_; }
 
   std::uint64_t add(std::uint64_t a, std::uint64_t b) const {
-    const std::uint64_t s = a + b;
-    return (s < a || s >= p_) ? s - p_ : s;
+    const std::uint64_t s = a + b;  // below 2^62
+    return s >= p_ ? s - p_ : s;
   }
   std::uint64_t sub(std::uint64_t a, std::uint64_t b) const { return a >= b ? a - b : a + (p_ - b); }
-  // a b mod p, a and b below p: the division by p done by its reciprocal
-  // (Moller and Granlund), as GMP divides by a word.
-  std::uint64_t mul(std::uint64_t a, std::uint64_t b) const {
-    const Word2 x = static_cast<Word2>(a) * b;
-    const auto u1 = static_cast<std::uint64_t>(x >> 64);
-    const auto u0 = static_cast<std::uint64_t>(x);
-    const Word2 q = static_cast<Word2>(v_) * u1 + x;
+  // x mod p for x < p 2^64: the division by p done by the reciprocal of p
+  // shifted to fill the word (Moller and Granlund), as GMP divides by a word.
+  std::uint64_t reduce(Word2 x) const {
+    const Word2 u = x << shift_;  // below d 2^64, so u1 < d
+    const auto u1 = static_cast<std::uint64_t>(u >> 64);
+    const auto u0 = static_cast<std::uint64_t>(u);
+    const Word2 q = static_cast<Word2>(v_) * u1 + u;
     const auto q1 = static_cast<std::uint64_t>(q >> 64) + 1;
     const auto q0 = static_cast<std::uint64_t>(q);
-    std::uint64_t r = u0 - q1 * p_;
-    if (r > q0) r += p_;
-    if (r >= p_) r -= p_;
-    return r;
+    std::uint64_t r = u0 - q1 * d_;
+    if (r > q0) r += d_;
+    if (r >= d_) r -= d_;
+    return r >> shift_;
   }
-  // r 10^19 + word, the step of writing a number down 19 digits a word.
+  // a b mod p, a and b below p.
+  std::uint64_t mul(std::uint64_t a, std::uint64_t b) const { return reduce(static_cast<Word2>(a) * b); }
+  // r 10^19 + word mod p, the step of writing a number down 19 digits a word.
   std::uint64_t shiftWord(std::uint64_t r, std::uint64_t word) const {
-    return add(mul(r, tenTo19_), word >= p_ ? word - p_ : word);
+    return reduce(static_cast<Word2>(r) * tenTo19_ + word);
   }
   std::uint64_t pow(std::uint64_t b, std::uint64_t e) const;
   std::uint64_t inverse(std::uint64_t a) const { return pow(a, p_ - 2); }
@@ -64,7 +70,9 @@ class Modulus {
 
  private:
   std::uint64_t p_;
-  std::uint64_t v_;        // floor((2^128 - 1) / p) - 2^64
+  int shift_;              // p's leading zero bits
+  std::uint64_t d_;        // p 2^shift, its top bit set
+  std::uint64_t v_;        // floor((2^128 - 1) / d) - 2^64
   std::uint64_t tenTo19_;  // 10^19 mod p
 };
 

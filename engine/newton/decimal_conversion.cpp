@@ -1,3 +1,4 @@
+#include "newton/products.h"
 #include "newton/decimal_conversion.h"
 
 #include <cassert>
@@ -46,7 +47,7 @@ class Conversion {
     auto& p = powers_[exponent];
     if (!p) {
       auto made = std::make_shared<mpz_class>();
-      mpz_ui_pow_ui(made->get_mpz_t(), 10, exponent);
+      *made = powerOfTen(exponent);
       p = std::move(made);
     }
     return p;

@@ -9,6 +9,8 @@
 #include <memory>
 #include <new>
 #include <system_error>
+#include <exception>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -275,6 +277,7 @@ class Team {
     }
     work(0, barrier);
     if (helper.joinable()) helper.join();
+    if (failure_) std::rethrow_exception(failure_);
     return !cancelled_;
   }
 
@@ -298,7 +301,17 @@ class Team {
         }
         const std::size_t item = next_.fetch_add(1, std::memory_order_relaxed);
         if (item >= phase.items) break;
-        product_.run(phase, item, worker);
+        // A failure (memory for a piece's own use) ends the product as a stop
+        // does: both workers still meet at every barrier, and the failure is
+        // passed on once the other has ended.
+        try {
+          product_.run(phase, item, worker);
+        } catch (...) {
+          const std::lock_guard lock(failureLock_);
+          if (!failure_) failure_ = std::current_exception();
+          abandoned_.store(true, std::memory_order_relaxed);
+          break;
+        }
       }
       barrier.arrive_and_wait();
       if (cancelled_) return;
@@ -310,6 +323,8 @@ class Team {
   std::atomic<std::size_t> next_{0};
   std::atomic<bool> abandoned_{false};
   bool cancelled_ = false;
+  std::mutex failureLock_;
+  std::exception_ptr failure_;
 };
 
 // Two threads share a product from this many residues (primes times

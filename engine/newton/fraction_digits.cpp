@@ -1,3 +1,4 @@
+#include "newton/products.h"
 #include "newton/fraction_digits.h"
 
 #include <cassert>
@@ -27,7 +28,7 @@ constexpr mp_limb_t kTenTo19 = 10000000000000000000ULL;
 
 static_assert(sizeof(mp_limb_t) == 8 && GMP_NAIL_BITS == 0, "the digits are taken a 64-bit word at a time");
 
-mp_limb_t powerOfTen(int k) {
+mp_limb_t wordPowerOfTen(int k) {
   mp_limb_t p = 1;
   for (int i = 0; i < k; ++i) p *= 10;
   return p;
@@ -88,7 +89,7 @@ class Pieces {
     auto& p = powers_[exponent];
     if (!p) {
       auto made = std::make_shared<mpz_class>();
-      mpz_ui_pow_ui(made->get_mpz_t(), 10, exponent);
+      *made = powerOfTen(exponent);
       p = std::move(made);
     }
     return p;
@@ -96,17 +97,23 @@ class Pieces {
 
   const CheckPrimes* const check;
 
-  // 10^n1 and 2^-F under the first prime, for the splits' checks.
+  // What a split of n digits of an F-bit fraction needs under the primes,
+  // worked out once for all the splits of that shape: 10^n1, 2^-F and
+  // 2^(F-F2) under the first, 10^n2 under each.
   struct SplitResidues {
-    std::uint64_t tenToN1 = 0, inverseTwoToF = 0;
+    std::uint64_t tenToN1 = 0, inverseTwoToF = 0, twoToCut = 0;
+    std::array<std::uint64_t, CheckPrimes::kCount> tenToN2{};
   };
-  SplitResidues residue(std::size_t n1, long F) {
+  const SplitResidues& residue(std::size_t n, long F) {
     const std::lock_guard lock(powersLock_);
-    auto [at, made] = residues_.try_emplace({n1, F});
+    auto [at, made] = residues_.try_emplace({n, F});
     if (made) {
+      const std::size_t n2 = n / 2, n1 = n - n2;
       const Modulus& p = check->moduli[0];
       at->second.tenToN1 = p.powerOfTen(n1);
       at->second.inverseTwoToF = p.pow(p.inverse(2), static_cast<std::uint64_t>(F));
+      at->second.twoToCut = p.powerOfTwo(static_cast<std::uint64_t>(F - std::min(F, fractionBitsFor(n2))));
+      for (std::size_t k = 0; k < at->second.tenToN2.size(); ++k) at->second.tenToN2[k] = check->moduli[k].powerOfTen(n2);
     }
     return at->second;
   }
@@ -178,7 +185,7 @@ FractionDigits writeLeaf(char* out, std::size_t n, const mpz_class& v, long F, b
   }
   if (at < n) {
     const int rest = static_cast<int>(n - at);
-    const mp_limb_t word = times(powerOfTen(rest));
+    const mp_limb_t word = times(wordPowerOfTen(rest));
     writeWord(out + at, rest, word);
     append(pieces.check, d.residues, rest, word);
   }
@@ -187,7 +194,7 @@ FractionDigits writeLeaf(char* out, std::size_t n, const mpz_class& v, long F, b
   // checks: it is checked against its value worked out apart.
   if (last && pieces.check != nullptr) {
     mpz_class power, value;
-    mpz_ui_pow_ui(power.get_mpz_t(), 10, n);
+    power = powerOfTen(n);
     value = v * power;
     mpz_fdiv_q_2exp(value.get_mpz_t(), value.get_mpz_t(), static_cast<mp_bitcnt_t>(F));
     if (pieces.check->moduli[0].of(value) != d.residues[0]) checkFailed("the last piece of the fraction's digits");
@@ -218,7 +225,7 @@ FractionDigits writeLeaf(char* out, std::size_t n, const mpz_class& v, long F, b
 // Checked, the split's product stands behind its first half: those digits
 // must be H = (v 10^n1 - g) / 2^F modulo each prime.
 FractionDigits writeNode(char* out, std::size_t n, const mpz_class& v, long F, bool top, bool last,
-                         Pieces& pieces) {
+                         Pieces& pieces, const std::uint64_t* vResidue = nullptr) {
   pieces.checkStop();
   if (pieces.leaf(n)) return writeLeaf(out, n, v, F, last, pieces);
   const std::size_t n2 = n / 2;
@@ -236,23 +243,34 @@ FractionDigits writeNode(char* out, std::size_t n, const mpz_class& v, long F, b
   };
   mpz_class g = fractionAfterFirstHalf();
   strike(Fault::ConversionProduct, g, static_cast<unsigned long>(F / 2));
-  // The split's check takes the first prime: one pass over v and one over g.
-  std::uint64_t high = 0;
-  if (pieces.check != nullptr) {
-    const Modulus& p = pieces.check->moduli[0];
-    const std::uint64_t product = p.mul(p.of(v), pieces.residue(n1, F).tenToN1);
-    high = p.mul(p.sub(product, p.of(g)), pieces.residue(n1, F).inverseTwoToF);
-  }
   const bool gTiny = topWord(g, F) == 0;
   const mpz_class second = shiftedDown(g, F - F2);
-  g = 0;
   const mpz_class first = F1 < F ? shiftedDown(v, F - F1) : v;
+  // The split's check, under the first prime: the digits of the first half
+  // are H = (v 10^n1 - g) / 2^F. v's residue comes from the split above; g's
+  // is read as the second half's input (which that half then takes as its
+  // own) and the bits cut from it, and the first half's input is read for it
+  // to take: a pass and a half over v's length, no more.
+  std::uint64_t high = 0, firstResidue = 0, secondResidue = 0;
+  if (pieces.check != nullptr) {
+    const Modulus& p = pieces.check->moduli[0];
+    const std::uint64_t vHere = vResidue != nullptr ? *vResidue : p.of(v);
+    secondResidue = p.of(second);
+    const auto cutWords = static_cast<std::size_t>((F - F2) / 64);
+    const std::size_t gWords = std::min(cutWords, mpz_size(g.get_mpz_t()));
+    const std::uint64_t cut = gWords == 0 ? 0 : mpn_mod_1(mpz_limbs_read(g.get_mpz_t()), static_cast<mp_size_t>(gWords), p.prime());
+    const Pieces::SplitResidues& split = pieces.residue(n, F);
+    const std::uint64_t gHere = p.add(p.mul(secondResidue, split.twoToCut), cut);
+    firstResidue = F1 < F ? p.of(first) : vHere;
+    high = p.mul(p.sub(p.mul(vHere, split.tenToN1), gHere), split.inverseTwoToF);
+  }
+  g = 0;
 
   // The first half is mended and checked as soon as it is written: it is
   // then settled, while the second half may still be under way.
   FractionDigits left, right;
   const auto firstHalf = [&] {
-    left = writeNode(out, n1, first, F1, false, false, pieces);
+    left = writeNode(out, n1, first, F1, false, false, pieces, pieces.check != nullptr ? &firstResidue : nullptr);
     if (F1 < F && gTiny && left.leftover >= kHalf) {
       increment(out, n1);
       if (pieces.check != nullptr)
@@ -263,7 +281,10 @@ FractionDigits writeNode(char* out, std::size_t n, const mpz_class& v, long F, b
     pieces.settle(out, n1);
   };
   runBoth(top && pieces.parallel(n), firstHalf,
-          [&] { right = writeNode(out + n1, n2, second, F2, false, last, pieces); });
+          [&] {
+            right = writeNode(out + n1, n2, second, F2, false, last, pieces,
+                              pieces.check != nullptr ? &secondResidue : nullptr);
+          });
   if (F2 < F && right.leftover >= kNearOne)
     right = writeNode(out + n1, n2, fractionAfterFirstHalf(), F, false, last, pieces);
 
@@ -272,7 +293,7 @@ FractionDigits writeNode(char* out, std::size_t n, const mpz_class& v, long F, b
   if (pieces.check != nullptr) {
     for (std::size_t k = 0; k < d.residues.size(); ++k) {
       const Modulus& p = pieces.check->moduli[k];
-      d.residues[k] = p.add(p.mul(left.residues[k], p.powerOfTen(n2)), right.residues[k]);
+      d.residues[k] = p.add(p.mul(left.residues[k], pieces.residue(n, F).tenToN2[k]), right.residues[k]);
     }
   }
   return d;
@@ -289,7 +310,8 @@ long fractionBitsFor(std::size_t n) {
 
 FractionDigits writeFractionDigits(char* out, std::size_t n, const mpz_class& f, long F,
                                    const std::atomic<bool>* stop, const ConversionReport& report,
-                                   const CheckPrimes* check, const SettledDigits& settled) {
+                                   const CheckPrimes* check, const SettledDigits& settled,
+                                   const std::uint64_t* fResidue) {
   assert(mpz_sgn(f.get_mpz_t()) >= 0 && static_cast<long>(mpz_sizeinbase(f.get_mpz_t(), 2)) <= F);
   Pieces pieces(out, n, stop, report, check, settled);
   // Whole words: f / 2^F = (f 2^pad) / 2^(F + pad).
@@ -302,7 +324,12 @@ FractionDigits writeFractionDigits(char* out, std::size_t n, const mpz_class& f,
     d.leftover = topWord(whole, F + pad);
     return d;
   }
-  return writeNode(out, n, whole, F + pad, true, true, pieces);
+  // f 2^pad under the first prime, when f's is known.
+  std::uint64_t padded0 = 0;
+  if (check != nullptr && fResidue != nullptr)
+    padded0 = check->moduli[0].mul(*fResidue, check->moduli[0].powerOfTwo(static_cast<std::uint64_t>(pad)));
+  return writeNode(out, n, whole, F + pad, true, true, pieces,
+                   check != nullptr && fResidue != nullptr ? &padded0 : nullptr);
 }
 
 }  // namespace velmora::engine

@@ -34,7 +34,9 @@ struct FractionDigits {
 // Writes floor(f 10^n / 2^F), 0 <= f < 2^F, as exactly n digits with zeros in
 // front to out[0..n). Throws RunCancelled when `stop` reads true between
 // pieces. With `check`, every split's product is checked against the digits
-// it gave (ResultCheckFailed when one is not).
+// it gave (ResultCheckFailed when one is not); `fResidue`, when given, is f
+// under the check's first prime as the caller knows it, which f itself must
+// then agree with.
 //
 // `settled` is told, one call at a time, how long a beginning of out has
 // been written and checked: only a carry can still reach into it, from
@@ -44,7 +46,8 @@ FractionDigits writeFractionDigits(char* out, std::size_t n, const mpz_class& f,
                                    const std::atomic<bool>* stop = nullptr,
                                    const ConversionReport& report = {},
                                    const CheckPrimes* check = nullptr,
-                                   const SettledDigits& settled = {});
+                                   const SettledDigits& settled = {},
+                                   const std::uint64_t* fResidue = nullptr);
 
 // The bits a fraction needs for its first n digits to be told from it, and
 // the guard bits on top that keep the digits of a cut fraction exact but in

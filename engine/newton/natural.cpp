@@ -7,6 +7,7 @@
 #include "newton/decimal_conversion.h"
 #include "newton/memory_budget.h"
 #include "newton/natural_value.h"
+#include "newton/products.h"
 
 namespace velmora::engine {
 namespace {
@@ -24,6 +25,7 @@ const mpz_class& binaryLocked(const Natural::Value& v) {
     if (v.make) {
       const RunMemory memory(v.makeBytes);
       v.binary = v.make();
+      releaseProductScratch();
       v.make = nullptr;
     } else {
       // The value, and GMP's room for the products that make it.

@@ -31,10 +31,6 @@ namespace {
 constexpr long kGuardBits = 16;
 // Roots of up to this many bits come straight from long double arithmetic.
 constexpr long kShortRootBits = 60;
-// Products whose shorter operand has at least tuning().multiplyParallelBits
-// bits (2^19) are split over two threads: below it a thread costs more than
-// it saves.
-std::size_t parallelBits() { return tuning().multiplyParallelBits; }
 // How far below the remainder's own size its estimate must be exact for the
 // floor to be told from it: remainders of random radicands lie that close to
 // 0 or to their bound once in 2^100 cases, exact cubes always.
@@ -270,10 +266,8 @@ struct FreshStep {
 
   mpz_class remainder() const {
     mpz_class cross, deltaSquare, w, p;
-    runBoth(
-        twoCores() && static_cast<std::size_t>(bitLength(delta)) >= parallelBits(),
-        [&] { mpz_mul(deltaSquare.get_mpz_t(), delta.get_mpz_t(), delta.get_mpz_t()); },
-        [&] { mpz_mul(cross.get_mpz_t(), x0.get_mpz_t(), delta.get_mpz_t()); });
+    multiply(deltaSquare, delta, delta);
+    multiply(cross, x0, delta);
     // w = 3 d0^2 + 3 d0 delta + delta^2, d0 = x0 2^s
     w = shiftedUp(x0Square, 2 * s) + shiftedUp(cross, s);
     w *= 3;
@@ -299,9 +293,11 @@ struct FreshStep {
 // and the remainder taken as the step leaves it, r0 - delta w: the identity
 // holds exactly when r0 = n - (x0 2^s)^3 and W were made right from x0 and
 // delta, the products of the final step. Its bounds are the verdict's.
-void verifyFreshRoot(const CheckPrimes& check, const mpz_class& m, long shift, const FreshStep& step,
-                     const mpz_class& root) {
-  for (const Modulus& p : check.moduli) {
+std::array<std::uint64_t, 2> verifyFreshRoot(const CheckPrimes& check, const mpz_class& m, long shift,
+                                             const FreshStep& step, const mpz_class& root) {
+  std::array<std::uint64_t, 2> residues{};
+  for (std::size_t i = 0; i < check.moduli.size(); ++i) {
+    const Modulus& p = check.moduli[i];
     const std::uint64_t n = p.mul(p.of(m), p.powerOfTwo(static_cast<std::uint64_t>(shift)));
     const std::uint64_t twoS = p.powerOfTwo(static_cast<std::uint64_t>(step.s));
     const std::uint64_t d0 = p.mul(p.of(step.x0), twoS);
@@ -313,45 +309,27 @@ void verifyFreshRoot(const CheckPrimes& check, const mpz_class& m, long shift, c
     const std::uint64_t rest = p.sub(r0, p.mul(delta, w));
     const std::uint64_t d = p.of(root);
     if (p.add(p.mul(p.mul(d, d), d), rest) != n) checkFailed("root and remainder of the final step");
+    residues[i] = d;
   }
+  return residues;
 }
 
 // n = m 2^shift = root^3 + rem modulo each prime, for a remainder worked out
 // in full.
-void verifyRemainder(const CheckPrimes& check, const mpz_class& m, long shift, const mpz_class& root,
-                     const mpz_class& rem) {
-  for (const Modulus& p : check.moduli) {
+std::array<std::uint64_t, 2> verifyRemainder(const CheckPrimes& check, const mpz_class& m, long shift,
+                                             const mpz_class& root, const mpz_class& rem) {
+  std::array<std::uint64_t, 2> residues{};
+  for (std::size_t i = 0; i < check.moduli.size(); ++i) {
+    const Modulus& p = check.moduli[i];
     const std::uint64_t n = p.mul(p.of(m), p.powerOfTwo(static_cast<std::uint64_t>(shift)));
     const std::uint64_t d = p.of(root);
     if (p.add(p.mul(p.mul(d, d), d), p.of(rem)) != n) checkFailed("root and remainder");
+    residues[i] = d;
   }
+  return residues;
 }
 
 }  // namespace
-
-void multiply(mpz_class& z, const mpz_class& a, const mpz_class& b) {
-  const std::size_t aBits = mpz_sizeinbase(a.get_mpz_t(), 2);
-  const std::size_t bBits = mpz_sizeinbase(b.get_mpz_t(), 2);
-  // A square is cheaper whole than as two halves.
-  if (&a == &b || std::min(aBits, bBits) < parallelBits() || !twoCores()) {
-    mpz_mul(z.get_mpz_t(), a.get_mpz_t(), b.get_mpz_t());
-    return;
-  }
-  // Split the longer operand: x = hi 2^k + lo, x y = (hi y) 2^k + lo y.
-  const mpz_class& x = aBits >= bBits ? a : b;
-  const mpz_class& y = aBits >= bBits ? b : a;
-  const auto k = static_cast<mp_bitcnt_t>(std::max(aBits, bBits) / 2);
-  mpz_class hi, lo, lowProduct;
-  // Truncated, both parts take x's sign, and x = hi 2^k + lo holds for either.
-  mpz_tdiv_q_2exp(hi.get_mpz_t(), x.get_mpz_t(), k);
-  mpz_tdiv_r_2exp(lo.get_mpz_t(), x.get_mpz_t(), k);
-  mpz_class highProduct;
-  runBoth(
-      true, [&] { mpz_mul(highProduct.get_mpz_t(), hi.get_mpz_t(), y.get_mpz_t()); },
-      [&] { mpz_mul(lowProduct.get_mpz_t(), lo.get_mpz_t(), y.get_mpz_t()); });
-  mpz_mul_2exp(z.get_mpz_t(), highProduct.get_mpz_t(), k);
-  z += lowProduct;
-}
 
 BinaryRoot newtonCubeRoot(const mpz_class& n, const NewtonReport& report, const CheckPrimes* check) {
   return newtonCubeRoot(n, 0, report, check);
@@ -409,7 +387,7 @@ BinaryRoot newtonCubeRoot(const mpz_class& m, long shift, const NewtonReport& re
   for (std::size_t i = 1; i < precisions.size(); ++i) {
     const long p = precisions[i];
     topOf(a, 3 * e - (p + kGuardBits));               // a 2^(p+g)
-    mpz_mul(t.get_mpz_t(), y.get_mpz_t(), y.get_mpz_t());
+    multiply(t, y, y);
     multiply(cube, t, y);                              // y^3 2^(3h)
     shiftDown(cube, cube, 3 * h - (p + kGuardBits));  // y^3 2^(p+g)
     multiply(t, a, cube);                              // a y^3 2^(2(p+g))
@@ -438,12 +416,12 @@ BinaryRoot newtonCubeRoot(const mpz_class& m, long shift, const NewtonReport& re
   FreshStep step;
   step.s = e - h;
   mpz_class z;
-  mpz_mul(z.get_mpz_t(), y.get_mpz_t(), y.get_mpz_t());
+  multiply(z, y, y);
   shiftDown(z, z, h);          // y^2 2^h
   topOf(a, 3 * e - h);  // a 2^h
   multiply(step.x0, a, z);
   shiftDown(step.x0, step.x0, h);  // x0 2^h
-  mpz_mul(step.x0Square.get_mpz_t(), step.x0.get_mpz_t(), step.x0.get_mpz_t());
+  multiply(step.x0Square, step.x0, step.x0);
   // n - d0^3 = 2^t (m 2^(shift-t) - x0^3 2^(3s-t)), exact: t = min(shift, 3s)
   // low bits that both leave zero are not written out.
   multiply(step.r0, step.x0Square, step.x0);
@@ -464,7 +442,10 @@ BinaryRoot newtonCubeRoot(const mpz_class& m, long shift, const NewtonReport& re
   r.root = shiftedUp(step.x0, step.s) + step.delta;
   if (judge(step.estimate(e), exactly(r.root)) == Verdict::Floor) {
     strike(Fault::RootBits, r.root, static_cast<unsigned long>(e / 2));
-    if (check != nullptr) verifyFreshRoot(*check, m, shift, step, r.root);
+    if (check != nullptr) {
+      r.rootResidues = verifyFreshRoot(*check, m, shift, step, r.root);
+      r.checked = true;
+    }
     auto held = std::make_shared<const FreshStep>(std::move(step));
     r.remainder = [held] { return held->remainder(); };
   } else {
@@ -473,7 +454,10 @@ BinaryRoot newtonCubeRoot(const mpz_class& m, long shift, const NewtonReport& re
     mpz_class rem = step.remainder();
     settle(r.root, rem, 1);
     strike(Fault::RootBits, r.root, static_cast<unsigned long>(e / 2));
-    if (check != nullptr) verifyRemainder(*check, m, shift, r.root, rem);
+    if (check != nullptr) {
+      r.rootResidues = verifyRemainder(*check, m, shift, r.root, rem);
+      r.checked = true;
+    }
     r.remainder = [rem = std::move(rem)] { return rem; };
   }
   work.done(2 * cost(e), e);
@@ -497,13 +481,13 @@ struct ContinuationStep {
 
   mpz_class newRemainder() const {
     mpz_class rootSquare, rho, t, u;
-    mpz_mul(rootSquare.get_mpz_t(), root.get_mpz_t(), root.get_mpz_t());
+    multiply(rootSquare, root, root);
     multiply(rho, remainder, scale);
     multiply(t, q, rootSquare);
     rho -= 3 * t;
-    mpz_mul(t.get_mpz_t(), scale.get_mpz_t(), scale.get_mpz_t());
+    multiply(t, scale, scale);
     multiply(rho, rho, t);                       // T^2 rho
-    mpz_mul(u.get_mpz_t(), q.get_mpz_t(), q.get_mpz_t());
+    multiply(u, q, q);
     multiply(t, root, scale);
     t *= 3;
     t += q;                                      // 3 root T + q
@@ -518,7 +502,7 @@ ContinuedRoot continueCubeRoot(const mpz_class& root, const mpz_class& remainder
                              const NewtonReport& report) {
   assert(mpz_sgn(root.get_mpz_t()) > 0);
   mpz_class scale;  // T
-  mpz_ui_pow_ui(scale.get_mpz_t(), 10, k);
+  scale = powerOfTen(k);
   const long rootBits = bitLength(root);
   const long scaleBits = bitLength(scale);
   const long e = rootBits + scaleBits;  // the new root's bits, or one more
@@ -527,10 +511,10 @@ ContinuedRoot continueCubeRoot(const mpz_class& root, const mpz_class& remainder
     // Fewer digits held than asked for: one step would not reach them.
     // Start over from n T^3, n = root^3 + remainder.
     mpz_class n, cube;
-    mpz_mul(n.get_mpz_t(), root.get_mpz_t(), root.get_mpz_t());
+    multiply(n, root, root);
     multiply(n, n, root);
     n += remainder;
-    mpz_mul(cube.get_mpz_t(), scale.get_mpz_t(), scale.get_mpz_t());
+    multiply(cube, scale, scale);
     multiply(cube, cube, scale);
     multiply(n, n, cube);
     BinaryRoot fresh = newtonCubeRoot(n, report);

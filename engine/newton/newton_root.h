@@ -14,7 +14,10 @@
 #include <gmpxx.h>
 
 #include <cstdint>
+#include <array>
 #include <functional>
+
+#include "newton/products.h"
 
 namespace velmora::engine {
 
@@ -24,6 +27,9 @@ struct BinaryRoot {
   mpz_class root;  // floor(cbrt(n))
   // n - root^3, exact, worked out when called.
   std::function<mpz_class()> remainder;
+  // The root modulo each of the check's primes, when it was checked.
+  bool checked = false;
+  std::array<std::uint64_t, 2> rootResidues{};
 };
 
 // How the iteration reports: after each step, the bits of the root it has
@@ -62,8 +68,5 @@ void resetSettleCorrections();
 // estimate of the remainder, and the remainder was worked out exactly.
 long exactRemaindersWorkedOut();
 
-// z := a * b; operands of more than about half a million bits are split and
-// multiplied on two threads where the machine has them.
-void multiply(mpz_class& z, const mpz_class& a, const mpz_class& b);
 
 }  // namespace velmora::engine

@@ -1,3 +1,4 @@
+#include "newton/products.h"
 #include "newton/newton_run.h"
 
 #include <algorithm>
@@ -19,6 +20,14 @@
 
 namespace velmora::engine {
 namespace {
+
+// The working space of the run's products goes back when the run ends.
+struct ScratchGivenBack {
+  ScratchGivenBack() = default;
+  ScratchGivenBack(const ScratchGivenBack&) = delete;
+  ScratchGivenBack& operator=(const ScratchGivenBack&) = delete;
+  ~ScratchGivenBack() { releaseProductScratch(); }
+};
 
 // Splits a run's work between its parts in proportion to their estimated
 // cost, so that the share reported follows the time spent.
@@ -77,7 +86,7 @@ RootState extractExact(const ScaledRadicand& s, std::int64_t rootDigits, RunMete
   if (s.zeroTriples > 0) {
     meter.check();
     mpz_class scale;
-    mpz_ui_pow_ui(scale.get_mpz_t(), 10, 3 * s.zeroTriples);
+    scale = powerOfTen(3 * s.zeroTriples);
     multiply(n, n, scale);
   }
   stages.afterInput();
@@ -124,16 +133,20 @@ RootState extractLong(const ScaledRadicand& s, std::int64_t rootDigits, RunMeter
   const long F = z > 0 ? fractionBitsFor(z) : 0;
   stages.afterInput();
   const CheckPrimes check = CheckPrimes::draw();
-  BinaryRoot w = newtonCubeRoot(*m, 3 * F, stages.iteration(), &check);
+  const CheckPrimes* const checked = tuning().checkResults ? &check : nullptr;
+  BinaryRoot w = newtonCubeRoot(*m, 3 * F, stages.iteration(), checked);
   w.remainder = nullptr;  // the final step's numbers, not needed again
   mpz_class integer, fraction;
   mpz_fdiv_q_2exp(integer.get_mpz_t(), w.root.get_mpz_t(), static_cast<mp_bitcnt_t>(F));
   mpz_fdiv_r_2exp(fraction.get_mpz_t(), w.root.get_mpz_t(), static_cast<mp_bitcnt_t>(F));
   // The parts as they are converted against the root, checked against M:
   // W = I 2^F + f.
-  for (const Modulus& p : check.moduli)
-    if (p.add(p.mul(p.of(integer), p.powerOfTwo(static_cast<std::uint64_t>(F))), p.of(fraction)) != p.of(w.root))
-      checkFailed("the root's whole and fraction parts");
+  // f as the conversion reads it must be W's: W - I 2^F under the first
+  // prime, the root's residue checked against M (the conversion's first
+  // split checks f against it).
+  const Modulus& first = check.moduli[0];
+  const std::uint64_t fResidue =
+      first.sub(w.rootResidues[0], first.mul(first.of(integer), first.powerOfTwo(static_cast<std::uint64_t>(F))));
   w.root = 0;
 
   std::string digits(static_cast<std::size_t>(rootDigits), '0');
@@ -153,12 +166,14 @@ RootState extractLong(const ScaledRadicand& s, std::int64_t rootDigits, RunMeter
   };
 
   writeDecimal(digits.data(), integerDigits, integer, meter.stop());
-  for (const Modulus& p : check.moduli)
-    if (p.ofDigits(digits.data(), integerDigits) != p.of(integer)) checkFailed("the root's whole part");
+  if (checked != nullptr)
+    for (const Modulus& p : check.moduli)
+      if (p.ofDigits(digits.data(), integerDigits) != p.of(integer)) checkFailed("the root's whole part");
   if (stream) release(integerDigits);
   const FractionDigits tail = writeFractionDigits(
-      digits.data() + integerDigits, z, fraction, F, meter.stop(), stages.output(s.fractionDigits), &check,
-      stream ? SettledDigits([&](std::size_t settled) { release(integerDigits + settled); }) : SettledDigits{});
+      digits.data() + integerDigits, z, fraction, F, meter.stop(), stages.output(s.fractionDigits), checked,
+      stream ? SettledDigits([&](std::size_t settled) { release(integerDigits + settled); }) : SettledDigits{},
+      w.checked ? &fResidue : nullptr);
   if (z > 0 && tail.leftover >= kUnsureLeftover) {
     // The last digit may be one short: the exact way settles it. Only the
     // last digit that is not a nine and the nines after it can differ, and
@@ -178,10 +193,12 @@ RootState extractLong(const ScaledRadicand& s, std::int64_t rootDigits, RunMeter
   // The digits as they stand: I's digits followed by those the fraction's
   // splits vouched for.
   strike(Fault::RootDigit, &digits[digits.size() / 2]);
-  const auto shown = check.ofDigits(digits.data(), digits.size());
-  for (std::size_t i = 0; i < check.moduli.size(); ++i) {
-    const Modulus& p = check.moduli[i];
-    if (shown[i] != p.add(p.mul(p.of(integer), p.powerOfTen(z)), tail.residues[i])) checkFailed("the root's digits");
+  if (checked != nullptr) {
+    const auto shown = check.ofDigits(digits.data(), digits.size());
+    for (std::size_t i = 0; i < check.moduli.size(); ++i) {
+      const Modulus& p = check.moduli[i];
+      if (shown[i] != p.add(p.mul(p.of(integer), p.powerOfTen(z)), tail.residues[i])) checkFailed("the root's digits");
+    }
   }
   if (stream) stream->digits(std::string_view(digits).substr(released));
   stages.done(s.fractionDigits);
@@ -194,7 +211,7 @@ RootState extractLong(const ScaledRadicand& s, std::int64_t rootDigits, RunMeter
   Natural rootDigitsValue = NaturalAccess::deferred(
       [parts, z, F] {
         mpz_class power, d;
-        mpz_ui_pow_ui(power.get_mpz_t(), 10, z);
+        power = powerOfTen(z);
         multiply(d, parts->second, power);
         mpz_fdiv_q_2exp(d.get_mpz_t(), d.get_mpz_t(), static_cast<mp_bitcnt_t>(F));
         return mpz_class(d + parts->first * power);
@@ -204,10 +221,10 @@ RootState extractLong(const ScaledRadicand& s, std::int64_t rootDigits, RunMeter
       [m, z, d = rootDigitsValue] {
         const mpz_class& root = NaturalAccess::binary(d);
         mpz_class power, n, cube;
-        mpz_ui_pow_ui(power.get_mpz_t(), 10, 3 * z);
+        power = powerOfTen(3 * z);
         multiply(n, *m, power);
         power = 0;
-        mpz_mul(cube.get_mpz_t(), root.get_mpz_t(), root.get_mpz_t());
+        multiply(cube, root, root);
         multiply(cube, cube, root);
         mpz_class rem = n - cube;
         n = 0;
@@ -284,6 +301,7 @@ std::uint64_t newtonPeakBytes(std::int64_t rootDigits, std::uint64_t typedDigits
 RootState newtonExtract(const ScaledRadicand& s, std::int64_t rootDigits, RunMeter& meter) {
   const RunMemory memory(newtonPeakBytes(rootDigits, s.digits.size()));
   const StopScope stop(meter.stop());
+  const ScratchGivenBack scratch;
   return extractLong(s, rootDigits, meter);
 }
 
@@ -292,6 +310,7 @@ RootState newtonContinue(const RootState& state, std::int64_t precision, RunMete
                           (precision - state.fractionDigits);
   const RunMemory memory(newtonPeakBytes(rootDigits, 0));
   const StopScope stop(meter.stop());
+  const ScratchGivenBack scratch;
   return continueLong(state, precision, meter);
 }
 

@@ -8,6 +8,7 @@
 
 #include "engine/errors.h"
 #include "engine/radicand.h"
+#include "newton/products.h"
 #include "newton/check.h"
 #include "newton/decimal_conversion.h"
 #include "newton/natural_value.h"
@@ -62,7 +63,7 @@ RootState restoredState(std::string_view radicandText, std::string rootDigits,
       [d = state.rootDigits, typed = std::move(typed), z] {
         const mpz_class m = fromDecimal(typed);
         mpz_class power, x, cube;
-        mpz_ui_pow_ui(power.get_mpz_t(), 10, 3 * z);
+        power = powerOfTen(3 * z);
         multiply(x, m, power);
         power = 0;
         const mpz_class& root = NaturalAccess::binary(d);

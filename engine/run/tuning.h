@@ -26,6 +26,9 @@ struct Tuning {
   std::size_t multiplyParallelBits;
   // Whether the machine's second core is used; a single-core machine never.
   bool twoThreads;
+  // Whether a fresh long result is checked before it is shown; only the
+  // benchmark of the check's own cost turns it off.
+  bool checkResults = true;
 };
 
 // The values the programs use.

@@ -87,7 +87,8 @@ TEST(CheckPrimes, DifferBetweenRuns) {
   std::set<std::uint64_t> seen;
   for (int i = 0; i < 8; ++i)
     for (const engine::Modulus& p : engine::CheckPrimes::draw().moduli) {
-      EXPECT_GT(p.prime(), std::uint64_t{1} << 63);
+      EXPECT_GT(p.prime(), std::uint64_t{1} << (engine::Modulus::kBits - 1));
+      EXPECT_LT(p.prime(), std::uint64_t{1} << engine::Modulus::kBits);
       seen.insert(p.prime());
     }
   EXPECT_GE(seen.size(), 15u);
@@ -98,11 +99,17 @@ TEST(CheckPrimes, ResiduesAgreeWithGmp) {
   const engine::Modulus p = engine::CheckPrimes::draw().moduli[0];
   const mpz_class prime(std::to_string(p.prime()));
   for (const char* text : {"0", "7", "18446744073709551615", "123456789012345678901234567890123456789",
-                           "99999999999999999999999999999999999999999999999999999999"}) {
+                           "99999999999999999999999999999999999999999999999999999999",
+                           "1000000000000000000000000000000000000000001",
+                           "9081726354091827364509182736450918273645091827364509182736450"}) {
     const mpz_class v(text);
     EXPECT_EQ(p.of(v), mpz_class(v % prime).get_ui()) << text;
     EXPECT_EQ(p.of(-v), mpz_class(((-v) % prime + prime) % prime).get_ui()) << text;
     EXPECT_EQ(p.ofDigits(text, std::string(text).size()), mpz_class(v % prime).get_ui()) << text;
+    const engine::CheckPrimes both = engine::CheckPrimes::draw();
+    const auto residues = both.ofDigits(text, std::string(text).size());
+    for (std::size_t k = 0; k < residues.size(); ++k)
+      EXPECT_EQ(residues[k], both.moduli[k].of(v)) << text;
   }
   EXPECT_EQ(p.mul(p.prime() - 1, p.prime() - 1), 1u);
   EXPECT_EQ(p.mul(p.inverse(12345), 12345), 1u);
