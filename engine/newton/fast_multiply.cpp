@@ -409,12 +409,13 @@ std::byte* MultiplyScratch::reserve(std::uint64_t bytes) {
 
 std::size_t fastMultiplyThreshold() {
   // Balanced products on one thread, scratch kept (bench/README.md): the
-  // AVX-512 kernel passes mpn_mul_n at about 700 limbs, the AVX2 one at
-  // about 1,600; the plain one calls fma() in software on processors
-  // without it and stays ten times slower than GMP.
+  // AVX-512 kernel passes mpn_mul_n at about 600 limbs and is 1.15 times as
+  // fast at 700, the AVX2 one (timed on the same processor) passes it at
+  // about 750; the plain one calls fma() in software on processors without
+  // it and stays ten times slower than GMP.
   switch (ntt::nttKernels().lanes) {
-    case 8: return 800;
-    case 4: return 2000;
+    case 8: return 700;
+    case 4: return 1000;
     default: return std::numeric_limits<std::size_t>::max();
   }
 }

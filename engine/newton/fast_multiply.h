@@ -33,7 +33,8 @@ struct MultiplyTuning {
 
 // Scratch memory kept from one product to the next: a run of many products
 // (a Newton iteration) then faults its pages in once instead of at every
-// product, which for fresh memory costs about a tenth of a product's time.
+// product: fresh pages made a product of 520,000 limbs a side take 59 ms
+// instead of 45 (bench/README.md).
 // It grows to the largest product it has served, and holds that until it is
 // released or destroyed. One product at a time.
 class MultiplyScratch {

@@ -1,5 +1,5 @@
-// The top levels of a transform, a block of columns at a time, and the
-// reading of the operands' coefficients that comes first.
+// The top levels of a transform, a block of columns at a time, from the
+// operands' coefficients (ntt_reading.h) on.
 //
 // A branch of M = R·S residues is R rows of S (ntt_plan.h). The top K - s
 // levels pair whole rows, so a block of `columnWidth` columns of every row
@@ -7,8 +7,6 @@
 // it is read from the operand, taken through all those levels and left
 // there, one pass over memory for all of them.
 #pragma once
-
-#include <gmp.h>
 
 #include <algorithm>
 #include <cstddef>
@@ -18,153 +16,10 @@
 #include "newton/ntt_jobs.h"
 #include "newton/ntt_lanes.h"
 #include "newton/ntt_modular.h"
+#include "newton/ntt_reading.h"
 #include "newton/ntt_transform.h"
 
-// GCC declares its x86 built-ins with the intrinsics' header; clang's differ,
-// and its kernels read word by word.
-#if VELMORA_NTT_HAS_VECTORS && defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-#define VELMORA_NTT_GATHER 1
-#include <immintrin.h>
-#else
-#define VELMORA_NTT_GATHER 0
-#endif
-
-
 namespace velmora::engine::ntt {
-
-// Bits [offset, offset + width) of the number in limbs[0..size), zeros past
-// its end; width <= 48.
-inline std::uint64_t bitField(const mp_limb_t* limbs, std::size_t size, std::uint64_t offset,
-                              unsigned width) {
-  constexpr unsigned kLimbBits = GMP_NUMB_BITS;
-  std::size_t word = static_cast<std::size_t>(offset / kLimbBits);
-  if (word >= size) return 0;
-  const unsigned shift = static_cast<unsigned>(offset % kLimbBits);
-  std::uint64_t value = static_cast<std::uint64_t>(limbs[word]) >> shift;
-  for (unsigned have = kLimbBits - shift; have < width; have += kLimbBits) {
-    if (++word >= size) break;
-    value |= static_cast<std::uint64_t>(limbs[word]) << have;
-  }
-  return value & ((std::uint64_t{1} << width) - 1);
-}
-
-// A chunk is below 2^48 <= p/4; a coefficient is its first chunk plus the
-// others times 2^(48t) mod p, within 4p before the reduction.
-inline constexpr double kChunk = 0x1p48 / static_cast<double>(kPrimeFloor);
-static_assert(kChunk + (kMaxChunks - 1) * mulModBound(kChunk, kTwiddle) < 3.99 &&
-              mulModExact(kChunk, kTwiddle));
-
-// limbs[index[l]] in lane l: GCC's gather built-ins on x86 (expanded in the
-// AVX2 and AVX-512 kernels they are inlined into), word by word elsewhere.
-template <int W>
-VELMORA_NTT_INLINE WordLanes<W> gatherWords(const mp_limb_t* limbs, WordLanes<W> index) {
-#if VELMORA_NTT_GATHER
-  if constexpr (W == 8) {
-    typedef long long Signed __attribute__((vector_size(64)));
-    return (WordLanes<W>)__builtin_ia32_gatherdiv8di(Signed{}, limbs, (Signed)index,
-                                                      static_cast<unsigned char>(0xff), 8);
-  } else {
-    typedef long long Signed __attribute__((vector_size(32)));
-    return (WordLanes<W>)__builtin_ia32_gatherdiv4di(
-        Signed{}, reinterpret_cast<const long long*>(limbs), (Signed)index, ~Signed{}, 8);
-  }
-#else
-  WordLanes<W> words;
-  VELMORA_NTT_UNROLL
-  for (int l = 0; l < W; ++l) words[l] = limbs[index[l]];
-  return words;
-#endif
-}
-
-// Chunks of W consecutive coefficients: bits [firstBit + l·bits,
-// firstBit + l·bits + width) for lanes l, all before the operand's last limb
-// so that both limbs a chunk can straddle are there (64-bit limbs).
-// Vectorised with gathers where the lanes are x86 vectors.
-template <int W>
-VELMORA_NTT_INLINE Lanes<W> readChunks(const mp_limb_t* limbs, std::uint64_t firstBit,
-                                       unsigned bits, unsigned width) {
-  const std::uint64_t mask = (std::uint64_t{1} << width) - 1;
-#if VELMORA_NTT_HAS_VECTORS
-  if constexpr (W == 4 || W == 8) {
-    using Words = WordLanes<W>;
-    Words offset;
-    VELMORA_NTT_UNROLL
-    for (int l = 0; l < W; ++l) offset[l] = firstBit + static_cast<std::uint64_t>(l) * bits;
-    const Words word = offset >> 6;
-    const Words shift = offset & 63;
-    const Words low = gatherWords<W>(limbs, word);
-    const Words high = gatherWords<W>(limbs, word + 1);
-    const Words value = ((low >> shift) | ((high << 1) << (63 - shift))) & mask;
-    // 2^52 + value, exactly, as the bits of a double; minus 2^52.
-    const Words biased = value | 0x4330000000000000;
-    return (Lanes<W>)biased - broadcast<W>(0x1p52);
-  }
-#endif
-  alignas(64) double out[W];
-  VELMORA_NTT_UNROLL
-  for (int l = 0; l < W; ++l) {
-    const std::uint64_t offset = firstBit + static_cast<std::uint64_t>(l) * bits;
-    const std::uint64_t word = offset / 64;
-    const unsigned shift = static_cast<unsigned>(offset % 64);
-    const std::uint64_t low = static_cast<std::uint64_t>(limbs[word]) >> shift;
-    const std::uint64_t high = (static_cast<std::uint64_t>(limbs[word + 1]) << 1) << (63 - shift);
-    out[l] = static_cast<double>(static_cast<std::int64_t>((low | high) & mask));
-  }
-  return load<W>(out);
-}
-
-// The chunks of coefficients first..first+count of the operand, zeros past
-// its last coefficient: chunk t of coefficient first + c at
-// out[t·count + c]. count is a multiple of W.
-template <int W>
-VELMORA_NTT_INLINE void readChunkRow(const Operand& a, unsigned bits, std::size_t first,
-                                     std::size_t count, double* out) {
-  const unsigned chunks = (bits + kChunkBits - 1) / kChunkBits;
-  // Vectors whose bits end before the operand's last limb take the fast
-  // reads: coefficients below 64·(size - 1)/bits. The rest read limb by
-  // limb, and past the last coefficient come zeros.
-  const std::uint64_t insideEnd =
-      GMP_NUMB_BITS == 64 && a.size >= 2 ? 64 * std::uint64_t{a.size - 1} / bits : 0;
-  const std::size_t fast =
-      insideEnd > first ? std::min<std::size_t>(count, (insideEnd - first) / W * W) : 0;
-  const std::size_t read = a.coefficients > first
-                               ? std::min<std::size_t>(count, (a.coefficients - first + W - 1) / W * W)
-                               : 0;
-  for (unsigned t = 0; t < chunks; ++t) {
-    const unsigned width = std::min(kChunkBits, bits - t * kChunkBits);
-    double* row = out + t * count;
-    std::size_t c = 0;
-    for (; c < fast; c += W) {
-      const std::uint64_t firstBit = static_cast<std::uint64_t>(first + c) * bits + t * kChunkBits;
-      store<W>(row + c, readChunks<W>(a.limbs, firstBit, bits, width));
-    }
-    for (; c < read; ++c) {
-      const std::size_t i = first + c;
-      row[c] = i < a.coefficients
-                   ? static_cast<double>(bitField(a.limbs, a.size,
-                                                  std::uint64_t{i} * bits + t * kChunkBits, width))
-                   : 0.0;
-    }
-    std::memset(row + read, 0, (count - read) * sizeof(double));
-  }
-}
-
-// out[0..count) := the residues of the coefficients whose chunks readChunkRow
-// left in chunk: the first chunk plus the others times 2^(48t) mod p,
-// reduced (centred).
-template <int W>
-VELMORA_NTT_INLINE void combineChunkRow(const double* chunk, std::size_t count, unsigned bits,
-                                        double* out, const PrimeTables& tables,
-                                        const Modulus<W>& m) {
-  const unsigned chunks = (bits + kChunkBits - 1) / kChunkBits;
-  for (std::size_t c = 0; c < count; c += W) {
-    Lanes<W> sum = load<W>(chunk + c);
-    for (unsigned t = 1; t < chunks; ++t) {
-      sum += mulMod<W>(load<W>(chunk + t * count + c), broadcast<W>(tables.chunkWeight[t]), m);
-    }
-    store<W>(out + c, reduce<W>(sum, m));
-  }
-}
 
 // The radix-3 step and the top levels of a block of columns whose rows are
 // filled in.
@@ -196,9 +51,14 @@ VELMORA_NTT_INLINE void forwardColumns(const ColumnJob& job, std::size_t block, 
   const std::size_t width = shape.columnWidth;
   const std::size_t column = block * width;
   for (std::size_t row = 0; row < shape.subtrees(); ++row) {
-    readChunkRow<W>(job.operand, job.bits, row * shape.subtreeLength() + column, width, scratch);
-    combineChunkRow<W>(scratch, width, job.bits, job.residues[0] + row * shape.rowStride() + column,
-                       *job.tables[0], m);
+    const std::size_t first = row * shape.subtreeLength() + column;
+    double* out = job.residues[0] + row * shape.rowStride() + column;
+    if (first >= job.operand.coefficients) {
+      std::memset(out, 0, width * sizeof(double));
+      continue;
+    }
+    readChunkRow<W>(job.operand, job.bits, first, width, scratch);
+    combineChunkRow<W>(scratch, width, job.bits, out, *job.tables[0], m);
   }
   forwardTopLevels<W>(shape, *job.tables[0], job.residues[0] + column, m);
 }
@@ -212,15 +72,23 @@ VELMORA_NTT_INLINE void forwardColumnsEveryPrime(const ColumnJob& job, std::size
   const std::size_t width = shape.columnWidth;
   const std::size_t column = block * width;
   const std::size_t rowChunks = width * ((job.bits + kChunkBits - 1) / kChunkBits);
-  for (std::size_t row = 0; row < shape.subtrees(); ++row) {
+  // Rows past the operand's last coefficient are zeros.
+  const std::size_t rows = std::min(
+      shape.subtrees(),
+      (job.operand.coefficients + shape.subtreeLength() - 1 - column) / shape.subtreeLength());
+  for (std::size_t row = 0; row < rows; ++row) {
     readChunkRow<W>(job.operand, job.bits, row * shape.subtreeLength() + column, width,
                     scratch + row * rowChunks);
   }
   for (int j = 0; j < job.primes; ++j) {
     const Modulus<W> m = modulusOf<W>(job.tables[j]->p);
     for (std::size_t row = 0; row < shape.subtrees(); ++row) {
-      combineChunkRow<W>(scratch + row * rowChunks, width, job.bits,
-                         job.residues[j] + row * shape.rowStride() + column, *job.tables[j], m);
+      double* out = job.residues[j] + row * shape.rowStride() + column;
+      if (row < rows) {
+        combineChunkRow<W>(scratch + row * rowChunks, width, job.bits, out, *job.tables[j], m);
+      } else {
+        std::memset(out, 0, width * sizeof(double));
+      }
     }
     forwardTopLevels<W>(shape, *job.tables[j], job.residues[j] + column, m);
   }

@@ -116,6 +116,19 @@ VELMORA_NTT_INLINE void addShifted(const CrtJob& job, const std::uint64_t* x, st
   assert(first + N + 1 <= limit || limit >= resultWords(job));
   std::uint64_t carry = 0;
   std::uint64_t below = 0;
+  if (GMP_NUMB_BITS == 64 && shift == 0 && first + N <= job.resultLimbs) {
+    // Coefficients of 64, 128, ... bits start on a word.
+    auto* word = reinterpret_cast<std::uint64_t*>(job.result) + first;
+    VELMORA_NTT_UNROLL
+    for (int w = 0; w < N; ++w) word[w] = addWithCarry(word[w], x[w], carry);
+    std::size_t w = first + N;
+    for (; carry != 0 && w < limit && w < job.resultLimbs; ++w) {
+      job.result[w] += 1;
+      carry = job.result[w] == 0 ? 1 : 0;
+    }
+    if (carry != 0 && w == limit) ++pending;
+    return;
+  }
   if (GMP_NUMB_BITS == 64 && first + N + 1 <= job.resultLimbs) {
     auto* word = reinterpret_cast<std::uint64_t*>(job.result) + first;
     VELMORA_NTT_UNROLL

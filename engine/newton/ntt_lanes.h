@@ -21,6 +21,16 @@
 #define VELMORA_NTT_HAS_VECTORS 0
 #endif
 
+// GCC on x86: its built-ins for what the vector extensions do not say (fused
+// multiply-adds, gathers), declared with the intrinsics' header. Clang's
+// differ; its kernels go by loops over the lanes.
+#if VELMORA_NTT_HAS_VECTORS && defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define VELMORA_NTT_X86_BUILTINS 1
+#include <immintrin.h>
+#else
+#define VELMORA_NTT_X86_BUILTINS 0
+#endif
+
 // Loops over the lanes of a register or over a register file, unrolled so
 // that the registers stay registers.
 #if defined(__clang__)
@@ -113,13 +123,22 @@ inline double fusedMultiplyAdd(double a, double b, double c) {
 #endif
 }
 
-// a·b + c rounded once, lane by lane (one instruction where the target has
-// FMA: the loop is vectorised in the targets that do).
+// a·b + c rounded once, lane by lane: one instruction in the AVX2 and
+// AVX-512 kernels. GCC's x86 built-ins say so outright (they are expanded in
+// the kernels they are inlined into); elsewhere a loop over the lanes, which
+// the compilers vectorise where the target has FMA.
 template <int W>
 VELMORA_NTT_INLINE Lanes<W> fma(Lanes<W> a, Lanes<W> b, Lanes<W> c) {
   if constexpr (W == 1) {
     return fusedMultiplyAdd(a, b, c);
   } else {
+#if VELMORA_NTT_X86_BUILTINS
+    if constexpr (W == 8) {
+      return __builtin_ia32_vfmaddpd512_mask(a, b, c, static_cast<unsigned char>(0xff), 4);
+    } else if constexpr (W == 4) {
+      return __builtin_ia32_vfmaddpd256(a, b, c);
+    }
+#endif
     Lanes<W> r;
     VELMORA_NTT_UNROLL
     for (int i = 0; i < W; ++i) r[i] = fusedMultiplyAdd(a[i], b[i], c[i]);

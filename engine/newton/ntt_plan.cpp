@@ -38,15 +38,18 @@ std::uint64_t ceilDiv(std::uint64_t a, std::uint64_t b) { return (a + b - 1) / b
 // 10^3 to 10^6 limbs on AVX-512 (within some 15%): each prime takes two or
 // three transforms of n·log2(n)/2 butterflies and a setting up worth some
 // 6,000; reading a chunk of an operand's coefficient costs 1.3, the
-// recombination 1.2·primes² a coefficient of the product.
+// recombination 1.2·primes² a coefficient of the product, and both less
+// (measured: a sixth) for coefficients of whole limbs.
 double costOf(int primes, std::size_t n, bool square, std::size_t operandCoefficients,
               std::size_t productCoefficients, unsigned bits) {
   const double transforms = square ? 2 : 3;
   const double chunks = (bits + kChunkBits - 1) / kChunkBits;
   const double butterflies =
       primes * transforms * static_cast<double>(n) / 2 * std::log2(static_cast<double>(n));
-  const double reading = 1.3 * primes * chunks * static_cast<double>(operandCoefficients);
-  const double recombination = 1.2 * primes * primes * static_cast<double>(productCoefficients);
+  const double whole = bits % 64 == 0 ? 0.85 : 1.0;
+  const double reading = whole * 1.3 * primes * chunks * static_cast<double>(operandCoefficients);
+  const double recombination =
+      whole * 1.2 * primes * primes * static_cast<double>(productCoefficients);
   return butterflies + reading + recombination + 6000.0 * primes;
 }
 
@@ -110,37 +113,47 @@ NttPlan planProduct(std::size_t an, std::size_t bn, bool square, int lanes,
   const int firstPrimes = tuning.primes != 0 ? tuning.primes : 2;
   const int lastPrimes = tuning.primes != 0 ? tuning.primes : kMaxPrimes;
   for (int primes = firstPrimes; primes <= lastPrimes; ++primes) {
-    unsigned bits = maxCoefficientBits(primes, bBits);
-    if (bits == 0) continue;
-    if (tuning.bits != 0) bits = std::min(bits, tuning.bits);
-    NttPlan plan;
-    plan.primes = primes;
-    plan.bits = bits;
-    plan.aCoefficients = ceilDiv(aBits, bits);
-    plan.bCoefficients = ceilDiv(bBits, bits);
-    plan.productCoefficients = plan.aCoefficients + plan.bCoefficients - 1;
-    plan.square = square;
-    for (int branches : {1, 3}) {
-      if (tuning.branches != 0 && tuning.branches != branches) continue;
-      const unsigned log2Branch = std::max(
-          kMinLog2Branch,
-          ceilLog2(ceilDiv(plan.productCoefficients, static_cast<std::uint64_t>(branches))));
-      if (log2Branch > kTwoAdicity) continue;  // beyond the primes' roots of unity
-      plan.shape.branches = branches;
-      plan.shape.log2Branch = log2Branch;
-      layOut(plan, lanes, tuning);
-      const double cost =
-          costOf(primes, plan.shape.length(), square,
-                 square ? plan.aCoefficients : plan.aCoefficients + plan.bCoefficients,
-                 plan.productCoefficients, bits);
-      const std::uint64_t bytes = memoryOf(plan, workers).bytes();
-      if ((memoryLimit == 0 || bytes <= memoryLimit) && cost < fastestCost) {
-        fastestCost = cost;
-        fastest = plan;
+    const unsigned most = maxCoefficientBits(primes, bBits);
+    if (most == 0) continue;
+    // The most bits the bound allows, and 64 where it allows more: whole
+    // limbs are read and added up faster (ntt_columns.h, ntt_crt.h).
+    for (unsigned bits : {most, most > 64 && GMP_NUMB_BITS == 64 ? 64u : 0u}) {
+      if (bits == 0) continue;
+      if (tuning.bits != 0) {
+        if (bits != most) continue;
+        bits = std::min(bits, tuning.bits);
       }
-      if (bytes < smallestBytes) {
-        smallestBytes = bytes;
-        smallest = plan;
+      NttPlan plan;
+      plan.primes = primes;
+      plan.bits = bits;
+      plan.aCoefficients = ceilDiv(aBits, bits);
+      plan.bCoefficients = ceilDiv(bBits, bits);
+      plan.productCoefficients = plan.aCoefficients + plan.bCoefficients - 1;
+      plan.square = square;
+      // The bound: no coefficient of the product reaches the primes' product.
+      assert(2 * bits + ceilLog2(plan.bCoefficients) <= capacityBits(primes));
+      for (int branches : {1, 3}) {
+        if (tuning.branches != 0 && tuning.branches != branches) continue;
+        const unsigned log2Branch = std::max(
+            kMinLog2Branch,
+            ceilLog2(ceilDiv(plan.productCoefficients, static_cast<std::uint64_t>(branches))));
+        if (log2Branch > kTwoAdicity) continue;  // beyond the primes' roots of unity
+        plan.shape.branches = branches;
+        plan.shape.log2Branch = log2Branch;
+        layOut(plan, lanes, tuning);
+        const double cost =
+            costOf(primes, plan.shape.length(), square,
+                   square ? plan.aCoefficients : plan.aCoefficients + plan.bCoefficients,
+                   plan.productCoefficients, bits);
+        const std::uint64_t bytes = memoryOf(plan, workers).bytes();
+        if ((memoryLimit == 0 || bytes <= memoryLimit) && cost < fastestCost) {
+          fastestCost = cost;
+          fastest = plan;
+        }
+        if (bytes < smallestBytes) {
+          smallestBytes = bytes;
+          smallest = plan;
+        }
       }
     }
   }

@@ -4,7 +4,7 @@
 // is the square of the root of order n. With ω the root of order M = 2^K,
 // node (d, k) of a branch tree with twiddle c (ntt_jobs.h) has
 // c = γ^(M/2^(d+1))·ω^bitrev(k), bitrev on K - 1 bits: at the root of branch
-// 0 the twiddle is 1 and the children of c are √c and -√c. Tables of
+// 0 the twiddle is 1 and the children of c are √c and √-c. Tables of
 // ω^bitrev(k) are filled by doubling: ω^bitrev(k + 2^i) = ω^bitrev(k)·ω^(2^(K-2-i)).
 #pragma once
 

@@ -2,15 +2,16 @@
 //
 // A block of 2m residues at a node with twiddle c holds A = A_lo + x^m·A_hi
 // modulo x^(2m) - c². The forward butterfly (Cooley-Tukey) leaves
-// A_lo + c·A_hi and A_lo - c·A_hi in its halves: A modulo x^m - c and
-// x^m + c. The inverse (Gentleman-Sande) takes them back to 2·A_lo and
-// 2·c·A_hi... divided by c: it multiplies the difference by 1/c, and the
-// factors 2 are removed at the end, with 1/N. The children of a node with
-// twiddle c have twiddles √c and -√c, so one twiddle serves each block of
-// the inner loop and the outputs come in the order of the leaves.
+// u = A_lo + c·A_hi and v = A_lo - c·A_hi in its halves: A modulo x^m - c
+// and x^m + c. The inverse (Gentleman-Sande) takes them back to
+// u + v = 2·A_lo and (u - v)/c = 2·A_hi; the factors 2 make up N, which the
+// recombination divides out. The children of a node with twiddle c have the
+// twiddles √c and √-c, so one twiddle serves a whole block of the inner
+// loop, and the outputs come in the order of the leaves.
 //
-// Between passes every residue is within 2p (kSpread); each pass is checked
-// below to keep it so, from the bounds of ntt_modular.h.
+// Between the forward passes every residue is within 3p (kForwardSpread),
+// between the inverse ones within 2p (kSpread); each pass is checked below
+// to keep it so, from the bounds of ntt_modular.h.
 #pragma once
 
 #include <cstddef>
@@ -21,6 +22,7 @@
 namespace velmora::engine::ntt {
 
 inline constexpr double kSpread = 2;
+inline constexpr double kForwardSpread = 3;
 
 // A pass works on blocks of `rows` rows of `width` residues, `stride` apart;
 // a contiguous block of n residues is one row of n (its stride unused), the
@@ -35,8 +37,8 @@ struct Rows {
 
 // Radix 2, butterflies across the halves of `blocks` blocks of two halves,
 // block k with twiddle tw[k]. The unmultiplied half is reduced first.
-static_assert(mulModExact(kSpread, kTwiddle) &&
-              reduceBound(kSpread) + mulModBound(kSpread, kTwiddle) <= kSpread);
+static_assert(mulModExact(kForwardSpread, kTwiddle) &&
+              reduceBound(kForwardSpread) + mulModBound(kForwardSpread, kTwiddle) <= kForwardSpread);
 template <int W>
 VELMORA_NTT_INLINE void forwardRadix2(double* x, Rows half, std::size_t blocks, const double* tw,
                                       const Modulus<W>& m) {
@@ -57,11 +59,14 @@ VELMORA_NTT_INLINE void forwardRadix2(double* x, Rows half, std::size_t blocks, 
 
 // Radix 4: two levels at once on `blocks` blocks of four quarters, block k
 // with twiddle tw0[k] for its halves and tw1[2k], tw1[2k+1] for the halves
-// of its halves. Between the levels residues reach 2p + 0.75p; the second
-// level reduces its unmultiplied inputs.
-inline constexpr double kRadix4Middle = kSpread + mulModBound(kSpread, kTwiddle);
-static_assert(mulModExact(kRadix4Middle, kTwiddle) &&
-              reduceBound(kRadix4Middle) + mulModBound(kRadix4Middle, kTwiddle) <= kSpread);
+// of its halves. One reduction does: the first quarter's, before the first
+// level; the second quarter, unreduced, is within 3p + 0.875p when the
+// second level multiplies it, and the outputs within 2.4p.
+inline constexpr double kRadix4Product = mulModBound(kForwardSpread, kTwiddle);
+inline constexpr double kRadix4Middle = kForwardSpread + kRadix4Product;
+static_assert(mulModExact(kForwardSpread, kTwiddle) && mulModExact(kRadix4Middle, kTwiddle) &&
+              reduceBound(kForwardSpread) + kRadix4Product +
+                      mulModBound(kRadix4Middle, kTwiddle) <= kForwardSpread);
 template <int W>
 VELMORA_NTT_INLINE void forwardRadix4(double* x, Rows quarter, std::size_t blocks,
                                       const double* tw0, const double* tw1, const Modulus<W>& m) {
@@ -78,10 +83,10 @@ VELMORA_NTT_INLINE void forwardRadix4(double* x, Rows quarter, std::size_t block
       for (std::size_t j = 0; j < quarter.width; j += W) {
         const Lanes<W> m2 = mulMod<W>(load<W>(x2 + j), t0, m);
         const Lanes<W> m3 = mulMod<W>(load<W>(x3 + j), t0, m);
-        const Lanes<W> a0 = load<W>(x0 + j);
+        const Lanes<W> a0 = reduce<W>(load<W>(x0 + j), m);
         const Lanes<W> a1 = load<W>(x1 + j);
-        const Lanes<W> b0 = reduce<W>(a0 + m2, m);
-        const Lanes<W> b2 = reduce<W>(a0 - m2, m);
+        const Lanes<W> b0 = a0 + m2;
+        const Lanes<W> b2 = a0 - m2;
         const Lanes<W> n1 = mulMod<W>(a1 + m3, t1, m);
         const Lanes<W> n3 = mulMod<W>(a1 - m3, t2, m);
         store<W>(x0 + j, b0 + n1);
@@ -337,8 +342,10 @@ VELMORA_NTT_INLINE void inverseLastLevels(double* x, std::size_t length, const d
 
 // ---- Pointwise ------------------------------------------------------------
 
-// x := x·y; the second factor is reduced first.
-static_assert(mulModExact(kSpread, kReduced) && mulModBound(kSpread, kReduced) <= kSpread);
+// x := x·y; the second factor is reduced first. The forward transforms
+// leave their outputs within 3p, the inverse takes its inputs within 2p.
+static_assert(mulModExact(kForwardSpread, kReduced) &&
+              mulModBound(kForwardSpread, kReduced) <= kSpread);
 template <int W>
 VELMORA_NTT_INLINE void pointwiseProduct(double* x, const double* y, std::size_t length,
                                          const Modulus<W>& m) {
@@ -362,8 +369,8 @@ VELMORA_NTT_INLINE void pointwiseSquare(double* x, std::size_t length, const Mod
 //   Â0 = A0 + A1 + A2,  Â1 = A0 - A2 + ρ(A1 - A2),  Â2 = A0 - A1 - ρ(A1 - A2).
 // The inputs are freshly read coefficients, reduced (within p/2).
 inline constexpr double kFresh = reduceBound(4);
-static_assert(3 * kFresh <= kSpread && mulModExact(2 * kFresh, kTwiddle) &&
-              2 * kFresh + mulModBound(2 * kFresh, kTwiddle) <= kSpread);
+static_assert(3 * kFresh <= kForwardSpread && mulModExact(2 * kFresh, kTwiddle) &&
+              2 * kFresh + mulModBound(2 * kFresh, kTwiddle) <= kForwardSpread);
 template <int W>
 VELMORA_NTT_INLINE void forwardRadix3(double* a0, double* a1, double* a2, std::size_t length,
                                       double rho, const Modulus<W>& m) {

@@ -148,29 +148,31 @@ MultiplyControl controlOf(int threads, const MultiplyTuning* tuning) {
 
 // Every branch at small sizes: the smallest subtrees (so many rows and top
 // levels, odd and even counts of them), blocks of one vector of columns,
-// pieces of the recombination of one vector, both lengths and every count of
-// primes at its largest safe coefficient.
+// small pieces of the recombination, both lengths and every count of primes
+// at its largest safe coefficient, and at coefficients of whole limbs.
 TEST_F(FastMultiply, MatchesGmpThroughEveryBranch) {
   const std::vector<std::pair<std::size_t, std::size_t>> sizes = {
       {1, 1}, {2, 1}, {3, 3}, {17, 16}, {64, 63}, {100, 100}, {257, 31}, {300, 300}, {900, 7}};
   for (int lanes : kernelLanes()) {
     const unsigned smallest = lanes == 8 ? 6 : lanes == 4 ? 4 : 1;
     for (int primes = 2; primes <= 8; ++primes) {
-      for (int branches : {1, 3}) {
+      // Lengths 2^K, 3·2^K, and coefficients of whole limbs (three primes
+      // and more hold 64 bits).
+      for (int variant = 0; variant < 3; ++variant) {
+        if (variant == 2 && primes < 3) continue;
         MultiplyTuning tuning;
         tuning.parallelResidues = 1;
         tuning.lanes = lanes;
         tuning.primes = primes;
-        tuning.branches = branches;
+        tuning.branches = variant == 0 ? 1 : variant == 1 ? 3 : 1 + 2 * (primes % 2);
+        if (variant == 2) tuning.bits = 64;
         tuning.log2Subtree = smallest + static_cast<unsigned>(primes % 2);
         tuning.columnWidth = static_cast<std::size_t>(lanes);
         tuning.crtChunk = static_cast<std::size_t>(lanes) * (1 + primes % 3);
         const int threads = 1 + primes % 2;
         for (auto [an, bn] : sizes) {
           if (lanes == 1 && an > 100) continue;  // the plain kernel calls fma() in software here
-          checkPatterns(an, bn, controlOf(threads, &tuning),
-                        "lanes " + std::to_string(lanes) + ", primes " + std::to_string(primes) +
-                            ", branches " + std::to_string(branches));
+          checkPatterns(an, bn, controlOf(threads, &tuning), describe(tuning));
         }
       }
     }
@@ -267,6 +269,23 @@ TEST_F(FastMultiply, MatchesGmpOnRandomProducts) {
     check(a, square ? a : operand(bn, pattern), square, controlOf(threads, &tuning),
           "round " + std::to_string(round) + ", " + nameOf(pattern) + ", " + describe(tuning) +
               ", threads " + std::to_string(threads));
+  }
+}
+
+// Many small pieces of the recombination on two threads, all-ones operands
+// among them: their carries run through long stretches of ones into the
+// words of pieces another thread is writing.
+TEST_F(FastMultiply, PiecesOfTheRecombinationMeetRight) {
+  MultiplyTuning tuning;
+  tuning.parallelResidues = 1;
+  tuning.primes = 2;
+  tuning.crtChunk = 1;  // the fewest coefficients a piece may have
+  for (int round = 0; round < 20; ++round) {
+    for (Pattern pattern : {Pattern::Ones, Pattern::Random, Pattern::HighHalf}) {
+      const Limbs a = operand(1500, pattern);
+      check(a, operand(1200, pattern), false, controlOf(2, &tuning), nameOf(pattern));
+      check(a, a, true, controlOf(2, &tuning), std::string(nameOf(pattern)) + ", square");
+    }
   }
 }
 

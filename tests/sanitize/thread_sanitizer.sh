@@ -20,7 +20,7 @@ cmake --build "$build_dir" -j2 --target velmora_engine_tests velmora_ui_long_run
 
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$source_dir/tests/sanitize/thread_sanitizer.supp"
 "$build_dir/tests/engine/velmora_engine_tests" \
-  --gtest_filter='Seams.*:SharedState.*:*/RunControl.*Cancel*:MemoryPlan.*:FastMultiply.StopsWithRunCancelled:FastMultiply.MatchesGmpOnRandomProducts:FastMultiply.MatchesGmpThroughEveryBranch'
+  --gtest_filter='Seams.*:SharedState.*:*/RunControl.*Cancel*:MemoryPlan.*:FastMultiply.StopsWithRunCancelled:FastMultiply.MatchesGmpOnRandomProducts:FastMultiply.MatchesGmpThroughEveryBranch:FastMultiply.PiecesOfTheRecombinationMeetRight'
 export QT_QPA_PLATFORM=offscreen
 # This build keeps the window's long runs in its own process, off the GUI
 # thread (ui/run_task.cpp): the sanitizer cannot follow a worker's start.
