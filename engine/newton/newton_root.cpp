@@ -417,16 +417,26 @@ BinaryRoot newtonCubeRoot(const mpz_class& m, long shift, const NewtonReport& re
   step.s = e - h;
   mpz_class z;
   multiply(z, y, y);
+  y = 0;  // numbers of half the root's length go as soon as they are used:
+  cube = 0;  // a billion-digit root holds gigabytes in this step
+  t = 0;
   shiftDown(z, z, h);          // y^2 2^h
   topOf(a, 3 * e - h);  // a 2^h
   multiply(step.x0, a, z);
+  a = 0;
   shiftDown(step.x0, step.x0, h);  // x0 2^h
   multiply(step.x0Square, step.x0, step.x0);
   // n - d0^3 = 2^t (m 2^(shift-t) - x0^3 2^(3s-t)), exact: t = min(shift, 3s)
   // low bits that both leave zero are not written out.
   multiply(step.r0, step.x0Square, step.x0);
   step.r0Shift = std::min(shift, 3 * step.s);
-  step.r0 = shiftedUp(m, shift - step.r0Shift) - shiftedUp(step.r0, 3 * step.s - step.r0Shift);
+  mpz_mul_2exp(step.r0.get_mpz_t(), step.r0.get_mpz_t(), static_cast<mp_bitcnt_t>(3 * step.s - step.r0Shift));
+  mpz_neg(step.r0.get_mpz_t(), step.r0.get_mpz_t());
+  {
+    mpz_class top;
+    mpz_mul_2exp(top.get_mpz_t(), m.get_mpz_t(), static_cast<mp_bitcnt_t>(shift - step.r0Shift));
+    step.r0 += top;
+  }
   work.done(3 * cost(e), e - 8);
 
   // delta = r0 / (3 d0^2) ~ r0 y^2 2^(-2e) / 3, from the top bits of r0.

@@ -12,7 +12,7 @@ namespace {
 // products of like sizes fault their pages in once; a space four times what
 // a product needs is given back rather than held through smaller ones.
 thread_local MultiplyScratch scratch;
-constexpr std::uint64_t kScratchSlack = 4;
+constexpr double kScratchSlack = 4;
 
 // z := x * y by transforms, xn >= yn; the same x and y square.
 void transformProduct(mpz_class& z, const mpz_class& x, const mpz_class& y) {
@@ -24,7 +24,7 @@ void transformProduct(mpz_class& z, const mpz_class& x, const mpz_class& y) {
   control.stop = runStop;
   control.scratch = &scratch;
   const std::uint64_t needed = fastMultiplyBytes(xn, yn, square, control);
-  if (scratch.bytes() > kScratchSlack * needed) scratch.release();
+  if (static_cast<double>(scratch.bytes()) > kScratchSlack * static_cast<double>(needed)) scratch.release();
   mpz_class product;
   mp_limb_t* out = mpz_limbs_write(product.get_mpz_t(), static_cast<mp_size_t>(xn + yn));
   const mp_limb_t* xp = mpz_limbs_read(x.get_mpz_t());
