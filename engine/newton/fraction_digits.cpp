@@ -69,7 +69,7 @@ class Pieces {
   Pieces(char* base, std::size_t digits, const std::atomic<bool>* stop, const ConversionReport& report,
          const CheckPrimes* check, const SettledDigits& settled)
       : check(check),
-        total_(digits),
+        total_(workFor(digits, std::max<std::size_t>(1, tuning().fractionLeafDigits))),
         leaf_(std::max<std::size_t>(1, tuning().fractionLeafDigits)),
         parallel_(tuning().conversionParallelDigits),
         stop_(stop),
@@ -134,6 +134,17 @@ class Pieces {
     if (prefix_ > before) settled_(prefix_);
   }
 
+  // The work of a conversion of `digits` digits, in the units pieceDone
+  // counts: each level of splits costs about the same, its products' length
+  // adding up to the whole, and so do the pieces written at the bottom.
+  static std::size_t workFor(std::size_t digits, std::size_t leaf) {
+    std::size_t levels = 1;
+    for (std::size_t piece = digits; piece > leaf; piece -= piece / 2) ++levels;
+    return digits * levels;
+  }
+
+  // A split's product, or a piece written, of `digits` digits is done; the
+  // thread that started the conversion reports the share of all.
   void pieceDone(std::size_t digits) {
     const std::size_t done = done_.fetch_add(digits) + digits;
     if (report_ && std::this_thread::get_id() == owner_)
@@ -246,6 +257,7 @@ FractionDigits writeNode(char* out, std::size_t n, const mpz_class& v, long F, b
   const bool gTiny = topWord(g, F) == 0;
   const mpz_class second = shiftedDown(g, F - F2);
   const mpz_class first = F1 < F ? shiftedDown(v, F - F1) : v;
+  pieces.pieceDone(n);
   // The split's check, under the first prime: the digits of the first half
   // are H = (v 10^n1 - g) / 2^F. v's residue comes from the split above; g's
   // is read as the second half's input (which that half then takes as its

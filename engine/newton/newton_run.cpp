@@ -29,11 +29,16 @@ struct ScratchGivenBack {
   ~ScratchGivenBack() { releaseProductScratch(); }
 };
 
-// Splits a run's work between its parts in proportion to their estimated
-// cost, so that the share reported follows the time spent.
+// Splits a run's work between its parts in proportion to their measured
+// cost, so that the share reported follows the time spent. The count of
+// digits after the comma goes with it, from those held at the start to the
+// precision: on this path digits are established in doublings of a binary
+// root, then written in pieces, so a count of those established would run
+// ahead of the time the rest takes.
 class Stages {
  public:
-  Stages(RunMeter& meter, std::int64_t integerDigits) : meter_(meter), integer_(integerDigits) {}
+  Stages(RunMeter& meter, std::int64_t held, std::int64_t precision)
+      : meter_(meter), held_(held), precision_(precision) {}
   // Sets the parts' weights: reading the radicand, the iteration, writing
   // the root.
   void plan(double in, double iteration, double out) {
@@ -41,25 +46,23 @@ class Stages {
     in_ = in / total;
     iteration_ = iteration / total;
   }
-  void afterInput() { meter_.report(0, in_); }
+  void afterInput() { report(in_); }
   NewtonReport iteration() {
-    return [this](std::int64_t rootBits, double work) {
-      // A root of b bits has its first floor(b log10 2) decimal digits.
-      const auto digits = static_cast<std::int64_t>(static_cast<double>(rootBits) * 0.30102999566);
-      meter_.report(digits - integer_, in_ + iteration_ * work);
-    };
+    return [this](std::int64_t, double work) { report(in_ + iteration_ * work); };
   }
-  // Writing the root out: every digit is established by then.
-  ConversionReport output(std::int64_t precision) {
-    return [this, precision](double share) {
-      meter_.report(precision, in_ + iteration_ + (1 - in_ - iteration_) * share);
-    };
+  ConversionReport output() {
+    return [this](double share) { report(in_ + iteration_ + (1 - in_ - iteration_) * share); };
   }
-  void done(std::int64_t precision) { meter_.report(precision, 1.0); }
+  void done() { report(1.0); }
 
  private:
+  void report(double share) {
+    const auto digits = held_ + static_cast<std::int64_t>(static_cast<double>(precision_ - held_) * share);
+    meter_.report(share >= 1.0 ? precision_ : digits, share);
+  }
+
   RunMeter& meter_;
-  std::int64_t integer_;
+  std::int64_t held_, precision_;
   double in_ = 0, iteration_ = 0;
 };
 
@@ -75,7 +78,7 @@ std::uint64_t remainderBytes(std::int64_t rootDigits) {
 // root found and written in decimal. The fraction's way below is faster; this
 // one settles the roots it cannot.
 RootState extractExact(const ScaledRadicand& s, std::int64_t rootDigits, RunMeter& meter) {
-  Stages stages(meter, rootDigits - s.fractionDigits);
+  Stages stages(meter, 0, s.fractionDigits);
   // Measured at 1,000,000 and 10,000,000 digits of the cube root of 2: the
   // power of ten takes a fifth of the iteration's time, writing the root
   // out four fifths; reading typed digits costs about what writing costs.
@@ -96,12 +99,12 @@ RootState extractExact(const ScaledRadicand& s, std::int64_t rootDigits, RunMete
   // Exactly rootDigits digits, the first not zero.
   std::string digits(static_cast<std::size_t>(rootDigits), '0');
   writeDecimal(digits.data(), digits.size(), root.root, meter.stop(),
-               stages.output(s.fractionDigits));
+               stages.output());
   strike(Fault::RootDigit, &digits[digits.size() / 2]);
   const auto shown = check.ofDigits(digits.data(), digits.size());
   for (std::size_t i = 0; i < shown.size(); ++i)
     if (shown[i] != check.moduli[i].of(root.root)) checkFailed("the root's digits");
-  stages.done(s.fractionDigits);
+  stages.done();
   return makeState(NaturalAccess::fromBinary(std::move(root.root), std::move(digits)),
                    NaturalAccess::deferred(std::move(root.remainder), remainderBytes(rootDigits)),
                    s.fractionDigits);
@@ -125,9 +128,12 @@ constexpr std::uint64_t kUnsureLeftover = ~std::uint64_t{0} - (std::uint64_t{1} 
 RootState extractLong(const ScaledRadicand& s, std::int64_t rootDigits, RunMeter& meter) {
   const std::uint64_t z = s.zeroTriples;
   const auto integerDigits = static_cast<std::size_t>(rootDigits) - z;  // I's, those of cbrt(M)
-  Stages stages(meter, rootDigits - s.fractionDigits);
+  Stages stages(meter, 0, s.fractionDigits);
+  // Measured with velmora_stages, the cube root of 2: the iteration 0.26 s
+  // and the fraction's digits 0.30 s at 10,000,000 digits, 3.0 and 3.5 s at
+  // 100,000,000; reading typed digits costs about what writing them costs.
   const double typed = static_cast<double>(s.digits.size()) / static_cast<double>(rootDigits);
-  stages.plan(0.8 * typed, 1.0, 0.8);
+  stages.plan(1.15 * typed, 1.0, 1.15);
 
   auto m = std::make_shared<const mpz_class>(fromDecimal(s.digits, meter.stop()));
   const long F = z > 0 ? fractionBitsFor(z) : 0;
@@ -171,7 +177,7 @@ RootState extractLong(const ScaledRadicand& s, std::int64_t rootDigits, RunMeter
       if (p.ofDigits(digits.data(), integerDigits) != p.of(integer)) checkFailed("the root's whole part");
   if (stream) release(integerDigits);
   const FractionDigits tail = writeFractionDigits(
-      digits.data() + integerDigits, z, fraction, F, meter.stop(), stages.output(s.fractionDigits), checked,
+      digits.data() + integerDigits, z, fraction, F, meter.stop(), stages.output(), checked,
       stream ? SettledDigits([&](std::size_t settled) { release(integerDigits + settled); }) : SettledDigits{},
       w.checked ? &fResidue : nullptr);
   if (z > 0 && tail.leftover >= kUnsureLeftover) {
@@ -201,7 +207,7 @@ RootState extractLong(const ScaledRadicand& s, std::int64_t rootDigits, RunMeter
     }
   }
   if (stream) stream->digits(std::string_view(digits).substr(released));
-  stages.done(s.fractionDigits);
+  stages.done();
 
   // The root and the remainder in binary, worked out when read:
   //   D = floor(W 10^z / 2^F),  N - D^3 = M 10^(3z) - D^3.
@@ -247,7 +253,7 @@ RootState continueLong(const RootState& state, std::int64_t precision, RunMeter&
   const std::string& held = state.rootDigits.text();
   const auto k = static_cast<std::uint64_t>(precision - state.fractionDigits);
   const std::int64_t rootDigits = static_cast<std::int64_t>(held.size() + k);
-  Stages stages(meter, rootDigits - precision);
+  Stages stages(meter, state.fractionDigits, precision);
   // Measured from 1,000,000 to 2,000,000 digits: the remainder held, worked
   // out first, takes about as long as the step; writing the new digits out
   // a little longer.
@@ -261,7 +267,7 @@ RootState continueLong(const RootState& state, std::int64_t precision, RunMeter&
   // The held digits lead the new root: only the k new ones are written.
   std::string digits(held.size() + k, '0');
   digits.replace(0, held.size(), held);
-  writeDecimal(digits.data() + held.size(), k, continued.low, meter.stop(), stages.output(precision));
+  writeDecimal(digits.data() + held.size(), k, continued.low, meter.stop(), stages.output());
   strike(Fault::RootDigit, &digits[held.size() + k / 2]);
   const CheckPrimes check = CheckPrimes::draw();
   const auto shown = check.ofDigits(digits.data() + held.size(), k);
@@ -275,7 +281,7 @@ RootState continueLong(const RootState& state, std::int64_t precision, RunMeter&
     const std::uint64_t d = p.of(root);
     radicand[i] = p.mul(p.add(p.mul(p.mul(d, d), d), p.of(remainder)), p.powerOfTen(3 * k));
   }
-  stages.done(precision);
+  stages.done();
   const std::uint64_t bytes = remainderBytes(rootDigits);
   Natural newRoot = NaturalAccess::deferred(std::move(continued.root), bytes, std::move(digits));
   Natural newRemainder = NaturalAccess::deferred(
