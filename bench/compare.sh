@@ -49,6 +49,9 @@
 #                        (default: MemAvailable of /proc/meminfo, read before each)
 #   PYTHON               the Python interpreter (default: python3)
 #   JOBS                 parallel build jobs (default: 2)
+#   PEERS                the programs to run, GMP first (default: gmp velmora
+#                        mpfr gp qalc python bc); the long sizes leave out
+#                        qalc, python and bc, which take minutes there
 # Runs per median follow the checking run's time t: 10 below 0.5 s, 5 below
 # 5 s, 3 above (RUNS_FAST, RUNS_MID, RUNS_SLOW). The table shows each count.
 set -euo pipefail
@@ -74,7 +77,10 @@ for arg in "$@"; do
   esac
 done
 ((${#sizes[@]} > 0 || billion)) || sizes=(1000 3000 10000 30000 100000 300000 1000000 3000000 10000000)
-peers=(gmp velmora mpfr gp qalc python bc)  # GMP first: its digits are the reference
+# shellcheck disable=SC2206
+peers=(${PEERS:-gmp velmora mpfr gp qalc python bc})  # GMP first: its digits are the reference
+[[ ${peers[0]} == gmp && " ${peers[*]} " == *" velmora "* ]] ||
+  { echo "compare.sh: PEERS must start with gmp and take in velmora" >&2; exit 1; }
 columns=(velmora gmp mpfr gp qalc python bc)
 declare -A name=([velmora]=velmora [gmp]=GMP [mpfr]=MPFR [gp]=PARI/GP [qalc]=qalc [python]=python [bc]=bc)
 
