@@ -42,16 +42,7 @@ class Conversion {
   bool parallel(std::size_t digits) const { return twoThreads_ && digits >= parallel_; }
 
   // 10^exponent, worked out once for all the pieces that split there.
-  std::shared_ptr<const mpz_class> power(std::size_t exponent) {
-    const std::lock_guard lock(powersLock_);
-    auto& p = powers_[exponent];
-    if (!p) {
-      auto made = std::make_shared<mpz_class>();
-      *made = powerOfTen(exponent);
-      p = std::move(made);
-    }
-    return p;
-  }
+  std::shared_ptr<const mpz_class> power(std::size_t exponent) { return powers_(exponent); }
 
   // A piece of `digits` digits is done; the thread that started the
   // conversion reports the share of all.
@@ -69,8 +60,7 @@ class Conversion {
   const ConversionReport& report_;
   std::thread::id owner_;
   std::atomic<std::size_t> done_{0};
-  std::mutex powersLock_;
-  std::map<std::size_t, std::shared_ptr<const mpz_class>> powers_;
+  PowersOfTen powers_;
 };
 
 mpz_class parse(std::string_view digits, bool top, Conversion& c) {

@@ -84,16 +84,8 @@ class Pieces {
   bool leaf(std::size_t digits) const { return digits <= leaf_; }
   bool parallel(std::size_t digits) const { return twoCores() && digits >= parallel_; }
 
-  std::shared_ptr<const mpz_class> power(std::size_t exponent) {
-    const std::lock_guard lock(powersLock_);
-    auto& p = powers_[exponent];
-    if (!p) {
-      auto made = std::make_shared<mpz_class>();
-      *made = powerOfTen(exponent);
-      p = std::move(made);
-    }
-    return p;
-  }
+  // 10^exponent, worked out once for all the pieces that split there.
+  std::shared_ptr<const mpz_class> power(std::size_t exponent) { return powers_(exponent); }
 
   const CheckPrimes* const check;
 
@@ -105,7 +97,7 @@ class Pieces {
     std::array<std::uint64_t, CheckPrimes::kCount> tenToN2{};
   };
   const SplitResidues& residue(std::size_t n, long F) {
-    const std::lock_guard lock(powersLock_);
+    const std::lock_guard lock(residuesLock_);
     auto [at, made] = residues_.try_emplace({n, F});
     if (made) {
       const std::size_t n2 = n / 2, n1 = n - n2;
@@ -158,8 +150,8 @@ class Pieces {
   const ConversionReport& report_;
   std::thread::id owner_;
   std::atomic<std::size_t> done_{0};
-  std::mutex powersLock_;
-  std::map<std::size_t, std::shared_ptr<const mpz_class>> powers_;
+  PowersOfTen powers_;
+  std::mutex residuesLock_;
   std::map<std::pair<std::size_t, long>, SplitResidues> residues_;
   char* base_;
   const SettledDigits& settled_;

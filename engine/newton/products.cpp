@@ -87,6 +87,13 @@ mpz_class powerOfTen(std::uint64_t n) {
   return power;
 }
 
+std::shared_ptr<const mpz_class> PowersOfTen::operator()(std::uint64_t n) {
+  const std::lock_guard lock(lock_);
+  auto& power = made_[n];
+  if (!power) power = std::make_shared<const mpz_class>(powerOfTen(n));
+  return power;
+}
+
 void releaseProductScratch() { scratch.release(); }
 
 }  // namespace velmora::engine

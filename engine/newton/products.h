@@ -4,6 +4,9 @@
 #include <gmpxx.h>
 
 #include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
 
 namespace velmora::engine {
 
@@ -16,6 +19,17 @@ void multiply(mpz_class& z, const mpz_class& a, const mpz_class& b);
 
 // 10^n, as 5^n 2^n, its squarings by multiply().
 mpz_class powerOfTen(std::uint64_t n);
+
+// Powers of ten worked out once for all the pieces of a conversion that
+// split at them, on either thread.
+class PowersOfTen {
+ public:
+  std::shared_ptr<const mpz_class> operator()(std::uint64_t n);
+
+ private:
+  std::mutex lock_;
+  std::map<std::uint64_t, std::shared_ptr<const mpz_class>> made_;
+};
 
 // The working space the products of this thread keep from one to the next,
 // given back: at the end of a run.
