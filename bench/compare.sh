@@ -321,6 +321,7 @@ beats() {
 }
 check_from() {  # $1 smallest size, $2 peer, $3 1 for "no slower", $4 label
   local missed=() n
+  if [[ " ${peers[*]} " != *" $2 "* ]]; then echo "$4: not measured (not in PEERS)"; return; fi
   for n in "${sizes[@]}"; do
     ((n >= $1)) || continue
     beats "$2" "$3" "$n" || missed+=("$(group "$n")")
@@ -329,7 +330,7 @@ check_from() {  # $1 smallest size, $2 peer, $3 1 for "no slower", $4 label
 }
 # The best peer's time over velmora's, at least $2 at each size $4...,
 # on two cores ($1 empty) or on one ($1 = /1core); $3 the label. A size that
-# this run did not measure counts as not met.
+# this run did not measure counts as not met, unless it measured none of them.
 check_best() {
   local cores=$1 least=$2 label=$3 n fastest r met=met seen=
   shift 3
@@ -344,6 +345,7 @@ check_best() {
       awk -v r="$r" -v l="$least" 'BEGIN { exit !(r >= l) }' || met="NOT met"
     fi
   done
+  [[ $seen == *[0-9].[0-9]* ]] || met="not measured"  # no size of it in this run
   echo "$label: $met ($seen)"
 }
 
