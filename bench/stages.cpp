@@ -82,25 +82,42 @@ void exactPath(std::uint64_t digits) {
 
 }  // namespace
 
-// The check's own cost: whole runs with and without it, alternately.
+// The check's own cost: whole runs with and without it, in pairs whose
+// order alternates (the first run of a pair finds the heap as the last one
+// left it), the median of the pairs' differences beside the medians of each.
 void checkCost(std::int64_t digits) {
-  std::vector<double> with, without;
-  for (int i = 0; i < 7; ++i) {
-    for (const bool check : {true, false}) {
-      engine::tuning().checkResults = check;
-      const auto start = std::chrono::steady_clock::now();
-      const engine::RunResult run = engine::extract("2", digits);
-      const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-      if (!run.done()) std::abort();
-      (check ? with : without).push_back(seconds);
+  constexpr int kPairs = 15;
+  std::vector<double> with, without, differences;
+  const auto run = [&](bool check) {
+    engine::tuning().checkResults = check;
+    const auto start = std::chrono::steady_clock::now();
+    const engine::RunResult result = engine::extract("2", digits);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (!result.done()) std::abort();
+    return seconds;
+  };
+  for (int i = 0; i < kPairs; ++i) {
+    double a = 0, b = 0;
+    if (i % 2 == 0) {
+      a = run(true);
+      b = run(false);
+    } else {
+      b = run(false);
+      a = run(true);
     }
+    with.push_back(a);
+    without.push_back(b);
+    differences.push_back(a - b);
   }
   engine::tuning().checkResults = true;
-  std::sort(with.begin(), with.end());
-  std::sort(without.begin(), without.end());
-  const double a = with[with.size() / 2], b = without[without.size() / 2];
-  std::printf("cube root of 2 to %lld digits, medians of %zu: checked %.3f s, unchecked %.3f s: the check costs %.1f %%\n",
-              static_cast<long long>(digits), with.size(), a, b, 100 * (a - b) / b);
+  const auto median = [](std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+  };
+  const double a = median(with), b = median(without), d = median(differences);
+  std::printf("cube root of 2 to %lld digits, %d pairs: checked %.3f s, unchecked %.3f s (medians); "
+              "the check costs %.1f ms a run, %.1f %% (median of the pairs' differences)\n",
+              static_cast<long long>(digits), kPairs, a, b, 1000 * d, 100 * d / b);
 }
 
 int main(int argc, char** argv) {

@@ -89,12 +89,11 @@ class Pieces {
 
   const CheckPrimes* const check;
 
-  // What a split of n digits of an F-bit fraction needs under the primes,
-  // worked out once for all the splits of that shape: 10^n1, 2^-F and
-  // 2^(F-F2) under the first, 10^n2 under each.
+  // What a split of n digits of an F-bit fraction needs under the first
+  // prime, worked out once for all the splits of that shape: 10^n1, 10^n2,
+  // 2^-F and 2^(F-F2).
   struct SplitResidues {
-    std::uint64_t tenToN1 = 0, inverseTwoToF = 0, twoToCut = 0;
-    std::array<std::uint64_t, CheckPrimes::kCount> tenToN2{};
+    std::uint64_t tenToN1 = 0, tenToN2 = 0, inverseTwoToF = 0, twoToCut = 0;
   };
   const SplitResidues& residue(std::size_t n, long F) {
     const std::lock_guard lock(residuesLock_);
@@ -105,7 +104,7 @@ class Pieces {
       at->second.tenToN1 = p.powerOfTen(n1);
       at->second.inverseTwoToF = p.pow(p.inverse(2), static_cast<std::uint64_t>(F));
       at->second.twoToCut = p.powerOfTwo(static_cast<std::uint64_t>(F - std::min(F, fractionBitsFor(n2))));
-      for (std::size_t k = 0; k < at->second.tenToN2.size(); ++k) at->second.tenToN2[k] = check->moduli[k].powerOfTen(n2);
+      at->second.tenToN2 = p.powerOfTen(n2);
     }
     return at->second;
   }
@@ -160,18 +159,6 @@ class Pieces {
   std::size_t prefix_ = 0;
 };
 
-using Residues = std::array<std::uint64_t, CheckPrimes::kCount>;
-
-// r := r 10^k + word, for each prime.
-void append(const CheckPrimes* check, Residues& r, int k, mp_limb_t word) {
-  if (check == nullptr) return;
-  for (std::size_t i = 0; i < r.size(); ++i) {
-    const Modulus& p = check->moduli[i];
-    r[i] = k == 19 ? p.shiftWord(r[i], word)
-                   : p.add(p.mul(r[i], p.powerOfTen(static_cast<std::uint64_t>(k))), word % p.prime());
-  }
-}
-
 // A short piece, exactly: the fraction times 10^19 over and over, each time
 // the word carried out of it being the next 19 digits.
 FractionDigits writeLeaf(char* out, std::size_t n, const mpz_class& v, long F, bool last, Pieces& pieces) {
@@ -184,15 +171,17 @@ FractionDigits writeLeaf(char* out, std::size_t n, const mpz_class& v, long F, b
   for (; at + 19 <= n; at += 19) {
     const mp_limb_t word = times(kTenTo19);
     writeWord(out + at, 19, word);
-    append(pieces.check, d.residues, 19, word);
   }
   if (at < n) {
     const int rest = static_cast<int>(n - at);
     const mp_limb_t word = times(wordPowerOfTen(rest));
     writeWord(out + at, rest, word);
-    append(pieces.check, d.residues, rest, word);
   }
   d.leftover = fraction[words - 1];
+  // The digits are read back as they stand in memory, not taken from the
+  // words that were written: what the checks above vouch for is the text.
+  strike(Fault::RootDigit, out + n / 2);
+  if (pieces.check != nullptr) d.residue = pieces.check->moduli[0].ofDigits(out, n);
   // The last piece is no split's first half, which its split's product
   // checks: it is checked against its value worked out apart.
   if (last && pieces.check != nullptr) {
@@ -200,7 +189,7 @@ FractionDigits writeLeaf(char* out, std::size_t n, const mpz_class& v, long F, b
     power = powerOfTen(n);
     value = v * power;
     mpz_fdiv_q_2exp(value.get_mpz_t(), value.get_mpz_t(), static_cast<mp_bitcnt_t>(F));
-    if (pieces.check->moduli[0].of(value) != d.residues[0]) checkFailed("the last piece of the fraction's digits");
+    if (pieces.check->moduli[0].of(value) != d.residue) checkFailed("the last piece of the fraction's digits");
   }
   if (last) pieces.settle(out, n);
   pieces.pieceDone(n);
@@ -277,11 +266,9 @@ FractionDigits writeNode(char* out, std::size_t n, const mpz_class& v, long F, b
     left = writeNode(out, n1, first, F1, false, false, pieces, pieces.check != nullptr ? &firstResidue : nullptr);
     if (F1 < F && gTiny && left.leftover >= kHalf) {
       increment(out, n1);
-      if (pieces.check != nullptr)
-        for (std::size_t k = 0; k < left.residues.size(); ++k)
-          left.residues[k] = pieces.check->moduli[k].add(left.residues[k], 1);
+      if (pieces.check != nullptr) left.residue = pieces.check->moduli[0].ofDigits(out, n1);
     }
-    if (pieces.check != nullptr && left.residues[0] != high) checkFailed("a split of the fraction's digits");
+    if (pieces.check != nullptr && left.residue != high) checkFailed("a split of the fraction's digits");
     pieces.settle(out, n1);
   };
   runBoth(top && pieces.parallel(n), firstHalf,
@@ -295,10 +282,8 @@ FractionDigits writeNode(char* out, std::size_t n, const mpz_class& v, long F, b
   FractionDigits d;
   d.leftover = right.leftover;
   if (pieces.check != nullptr) {
-    for (std::size_t k = 0; k < d.residues.size(); ++k) {
-      const Modulus& p = pieces.check->moduli[k];
-      d.residues[k] = p.add(p.mul(left.residues[k], pieces.residue(n, F).tenToN2[k]), right.residues[k]);
-    }
+    const Modulus& p = pieces.check->moduli[0];
+    d.residue = p.add(p.mul(left.residue, pieces.residue(n, F).tenToN2), right.residue);
   }
   return d;
 }

@@ -11,7 +11,6 @@
 
 #include <gmpxx.h>
 
-#include <array>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -27,16 +26,18 @@ struct FractionDigits {
   // number that lies below it by less than 2^-56: the caller tells from it
   // whether an error in f could change the last digit.
   std::uint64_t leftover = 0;
-  // The digits' value modulo each of the check's primes, when checked.
-  std::array<std::uint64_t, CheckPrimes::kCount> residues{};
+  // The value of the digits as written, read back from the text, modulo the
+  // check's first prime, when checked.
+  std::uint64_t residue = 0;
 };
 
 // Writes floor(f 10^n / 2^F), 0 <= f < 2^F, as exactly n digits with zeros in
 // front to out[0..n). Throws RunCancelled when `stop` reads true between
 // pieces. With `check`, every split's product is checked against the digits
-// it gave (ResultCheckFailed when one is not); `fResidue`, when given, is f
-// under the check's first prime as the caller knows it, which f itself must
-// then agree with.
+// it gave, read back from out (ResultCheckFailed when one is not), so that
+// each digit is vouched for by the products above it before it is settled;
+// `fResidue`, when given, is f under the check's first prime as the caller
+// knows it, which f itself must then agree with.
 //
 // `settled` is told, one call at a time, how long a beginning of out has
 // been written and checked: only a carry can still reach into it, from

@@ -172,6 +172,7 @@ RootState extractLong(const ScaledRadicand& s, std::int64_t rootDigits, RunMeter
   };
 
   writeDecimal(digits.data(), integerDigits, integer, meter.stop());
+  if (z == 0) strike(Fault::RootDigit, &digits[integerDigits / 2]);  // else a piece of the fraction's
   if (checked != nullptr)
     for (const Modulus& p : check.moduli)
       if (p.ofDigits(digits.data(), integerDigits) != p.of(integer)) checkFailed("the root's whole part");
@@ -196,16 +197,9 @@ RootState extractLong(const ScaledRadicand& s, std::int64_t rootDigits, RunMeter
     }
     return exact;
   }
-  // The digits as they stand: I's digits followed by those the fraction's
-  // splits vouched for.
-  strike(Fault::RootDigit, &digits[digits.size() / 2]);
-  if (checked != nullptr) {
-    const auto shown = check.ofDigits(digits.data(), digits.size());
-    for (std::size_t i = 0; i < check.moduli.size(); ++i) {
-      const Modulus& p = check.moduli[i];
-      if (shown[i] != p.add(p.mul(p.of(integer), p.powerOfTen(z)), tail.residues[i])) checkFailed("the root's digits");
-    }
-  }
+  // I's digits were read back against I, and every digit of the fraction
+  // against the splits above it when its piece was written: the text is
+  // checked whole, with no pass over it here.
   if (stream) stream->digits(std::string_view(digits).substr(released));
   stages.done();
 
