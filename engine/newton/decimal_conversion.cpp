@@ -11,6 +11,17 @@
 #include "newton/two_threads.h"
 
 namespace velmora::engine {
+
+ConversionProgress::ConversionProgress(std::size_t total, const std::atomic<bool>* stop,
+                                       const ConversionReport& report)
+    : total_(total), stop_(stop), report_(report), owner_(std::this_thread::get_id()) {}
+
+void ConversionProgress::pieceDone(std::size_t work) {
+  const std::size_t done = done_.fetch_add(work) + work;
+  if (report_ && std::this_thread::get_id() == owner_)
+    report_(static_cast<double>(done) / static_cast<double>(total_ == 0 ? 1 : total_));
+}
+
 namespace {
 
 // Numbers of at least tuning().conversionParallelDigits digits (2^17) are
@@ -20,20 +31,13 @@ namespace {
 // a second, so a stop is seen, and the share done reported, within that time.
 
 // What the pieces of one conversion share.
-class Conversion {
+class Conversion : public ConversionProgress {
  public:
   Conversion(std::size_t digits, const std::atomic<bool>* stop, const ConversionReport& report)
-      : total_(digits),
+      : ConversionProgress(digits, stop, report),
         leaf_(tuning().conversionLeafDigits),
         parallel_(tuning().conversionParallelDigits),
-        twoThreads_(twoCores()),
-        stop_(stop),
-        report_(report),
-        owner_(std::this_thread::get_id()) {}
-
-  void checkStop() const {
-    if (stop_ != nullptr && stop_->load(std::memory_order_relaxed)) throw RunCancelled{};
-  }
+        twoThreads_(twoCores()) {}
 
   // Whether a piece of `digits` digits is split, and whether on two threads.
   bool splits(std::size_t digits, bool top) const {
@@ -44,22 +48,9 @@ class Conversion {
   // 10^exponent, worked out once for all the pieces that split there.
   std::shared_ptr<const mpz_class> power(std::size_t exponent) { return powers_(exponent); }
 
-  // A piece of `digits` digits is done; the thread that started the
-  // conversion reports the share of all.
-  void pieceDone(std::size_t digits) {
-    const std::size_t done = done_.fetch_add(digits) + digits;
-    if (report_ && std::this_thread::get_id() == owner_)
-      report_(static_cast<double>(done) / static_cast<double>(total_ == 0 ? 1 : total_));
-  }
-
  private:
-  std::size_t total_;
   std::size_t leaf_, parallel_;
   bool twoThreads_;
-  const std::atomic<bool>* stop_;
-  const ConversionReport& report_;
-  std::thread::id owner_;
-  std::atomic<std::size_t> done_{0};
   PowersOfTen powers_;
 };
 

@@ -12,6 +12,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "run/run_meter.h"
 
@@ -20,6 +21,29 @@ namespace velmora::engine {
 // Told the share of the digits converted, on the thread that asked for the
 // conversion, as pieces are done.
 using ConversionReport = std::function<void(double share)>;
+
+// What every piece of one conversion, on either thread, reports to: the
+// stop, seen between pieces, and the share of the work done, told by the
+// thread that started the conversion as pieces end (in any units that add up
+// to `total`).
+class ConversionProgress {
+ public:
+  ConversionProgress(std::size_t total, const std::atomic<bool>* stop, const ConversionReport& report);
+
+  // Throws RunCancelled once the stop reads true.
+  void checkStop() const {
+    if (stop_ != nullptr && stop_->load(std::memory_order_relaxed)) throw RunCancelled{};
+  }
+  // `work` more units are done.
+  void pieceDone(std::size_t work);
+
+ private:
+  std::size_t total_;
+  const std::atomic<bool>* stop_;
+  const ConversionReport& report_;
+  std::thread::id owner_;
+  std::atomic<std::size_t> done_{0};
+};
 
 // The value of a string of decimal digits (no sign, leading zeros allowed;
 // empty is 0). Throws RunCancelled when `stop` reads true between pieces.

@@ -64,23 +64,17 @@ mpz_class shiftedDown(const mpz_class& v, long k) {
 }
 
 // What the pieces of one conversion share.
-class Pieces {
+class Pieces : public ConversionProgress {
  public:
   Pieces(char* base, std::size_t digits, const std::atomic<bool>* stop, const ConversionReport& report,
          const CheckPrimes* check, const SettledDigits& settled)
-      : check(check),
-        total_(workFor(digits, std::max<std::size_t>(1, tuning().fractionLeafDigits))),
+      : ConversionProgress(workFor(digits, std::max<std::size_t>(1, tuning().fractionLeafDigits)), stop, report),
+        check(check),
         leaf_(std::max<std::size_t>(1, tuning().fractionLeafDigits)),
         parallel_(tuning().conversionParallelDigits),
-        stop_(stop),
-        report_(report),
-        owner_(std::this_thread::get_id()),
         base_(base),
         settled_(settled) {}
 
-  void checkStop() const {
-    if (stop_ != nullptr && stop_->load(std::memory_order_relaxed)) throw RunCancelled{};
-  }
   bool leaf(std::size_t digits) const { return digits <= leaf_; }
   bool parallel(std::size_t digits) const { return twoCores() && digits >= parallel_; }
 
@@ -134,21 +128,8 @@ class Pieces {
     return digits * levels;
   }
 
-  // A split's product, or a piece written, of `digits` digits is done; the
-  // thread that started the conversion reports the share of all.
-  void pieceDone(std::size_t digits) {
-    const std::size_t done = done_.fetch_add(digits) + digits;
-    if (report_ && std::this_thread::get_id() == owner_)
-      report_(static_cast<double>(done) / static_cast<double>(total_ == 0 ? 1 : total_));
-  }
-
  private:
-  std::size_t total_;
   std::size_t leaf_, parallel_;
-  const std::atomic<bool>* stop_;
-  const ConversionReport& report_;
-  std::thread::id owner_;
-  std::atomic<std::size_t> done_{0};
   PowersOfTen powers_;
   std::mutex residuesLock_;
   std::map<std::pair<std::size_t, long>, SplitResidues> residues_;
