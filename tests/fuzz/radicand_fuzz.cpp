@@ -4,7 +4,8 @@
 //
 // Beyond "no crash, no access outside a text", a run that completes must hold
 // together: its display is the result text of its root digits, the digits and
-// the remainder are digit strings, and a continuation equals a fresh run.
+// the remainder are digit strings, and a continuation, and a continuation of
+// that, equal a fresh run.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -81,8 +82,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const engine::RunResult continued = engine::continueRoot(run.state, plan.precision);
     require(continued.done());
     checkState(continued.state);
-    if (!std::holds_alternative<engine::ZeroRadicand>(normalised)) {
-      require(continued.state == engine::extract(radicand, plan.precision).state);
+    const bool zero = std::holds_alternative<engine::ZeroRadicand>(normalised);
+    if (!zero) require(continued.state == engine::extract(radicand, plan.precision).state);
+    // And on again from there, past the length where long runs take over, on
+    // both paths: the zero radicand's root stays zeros.
+    const std::int64_t further = plan.precision + engine::kNewtonRootDigits + bounded % 64;
+    for (const engine::Method method : {engine::Method::Digits, engine::Method::Newton}) {
+      engine::RunControl control;
+      control.method = method;
+      const engine::RunResult again = engine::continueRoot(continued.state, further, control);
+      require(again.done());
+      checkState(again.state);
+      if (zero) {
+        require(again.state.rootDigits.text().find_first_not_of('0') == std::string::npos);
+        require(again.state.remainder == "0");
+      } else {
+        require(again.state == engine::extract(radicand, further).state);
+      }
     }
   }
   return 0;
