@@ -2,11 +2,6 @@
 // gives the same text, cursor, selection, undo and clipboard, the same
 // editing inside a text of 5,000,000 characters gives the same around it,
 // and the box looks like QLineEdit and shows the end of a long result.
-#include <sys/resource.h>
-#include <unistd.h>
-
-#include <fstream>
-
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
@@ -16,6 +11,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "address_limit.h"
 #include "ui/entry_box.h"
 
 using velmora::ui::EntryBox;
@@ -395,16 +391,11 @@ class EntryBoxTest : public QObject {
     box->setText(EntryText(bytes, static_cast<qsizetype>(bytes->size())));
     box->setCursorPosition(10);
     QSignalSpy refused(box.get(), &EntryBox::outOfMemory);
-    rlimit limit{};
-    QCOMPARE(getrlimit(RLIMIT_AS, &limit), 0);
-    const rlimit saved = limit;
-    std::ifstream statm("/proc/self/statm");
-    unsigned long pages = 0;
-    statm >> pages;
-    limit.rlim_cur = pages * static_cast<unsigned long>(sysconf(_SC_PAGESIZE)) + (2ul << 20);
-    QCOMPARE(setrlimit(RLIMIT_AS, &limit), 0);
-    QTest::keyClicks(box.get(), "5");
-    setrlimit(RLIMIT_AS, &saved);
+    {
+      velmora::test::AddressSpaceLimit limit(2ul << 20);
+      QVERIFY(limit.set());
+      QTest::keyClicks(box.get(), "5");
+    }
     QTRY_COMPARE(refused.count(), 1);
     QVERIFY(box->content().shares(bytes.get()));
     QCOMPARE(box->length(), 64 << 20);

@@ -1,26 +1,22 @@
 // The start button and the precision box through the window's handlers: the
 // results shown, the root state kept, the error boxes and the long runs.
-#include <sys/resource.h>
-#include <unistd.h>
-
-#include <fstream>
-
 #include <QClipboard>
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QMessageBox>
 #include <QProgressDialog>
 
+#include "address_limit.h"
 #include "window_fixture.h"
 
 using velmora::engine::RootState;
+using velmora::test::AddressSpaceLimit;
+using velmora::test::kCubeRootOf2;
 using velmora::test::OnDialog;
 using velmora::test::openWindow;
 using velmora::test::startPress;
 
 namespace {
-
-const RootState kCubeRootOf2{"451805284631045974008", "12599210498", "1,2599210498", 10};
 
 // A run of seconds on the Newton path, stopped long before it ends.
 const QString kEndlessPrecision = QStringLiteral("10000000");
@@ -393,16 +389,10 @@ class ExtractionTest : public QObject {
   void runTheWindowCannotShowIsRefused() {
     auto form = openWindow();
     startPress(*form, "2", "10");
-    rlimit limit{};
-    QCOMPARE(getrlimit(RLIMIT_AS, &limit), 0);
-    const rlimit saved = limit;
-    // What the process holds now, and a little more: not what the window
+    // What the process maps now, and a little more: not what the window
     // keeps free to show a result.
-    std::ifstream statm("/proc/self/statm");
-    unsigned long pages = 0;
-    statm >> pages;
-    limit.rlim_cur = pages * static_cast<unsigned long>(sysconf(_SC_PAGESIZE)) + (6ul << 20);
-    QCOMPARE(setrlimit(RLIMIT_AS, &limit), 0);
+    AddressSpaceLimit limit(6ul << 20);
+    QVERIFY(limit.set());
     QString message;
     bool progressShown = false;
     OnDialog<QProgressDialog> progress([&](QProgressDialog* dialog) {
@@ -410,12 +400,12 @@ class ExtractionTest : public QObject {
       dialog->cancel();
     });
     OnDialog<QMessageBox> box([&](QMessageBox* shown) {
-      setrlimit(RLIMIT_AS, &saved);
+      limit.lift();
       message = shown->text();
       shown->accept();
     });
     form->Edit2->setText("90000");
-    setrlimit(RLIMIT_AS, &saved);
+    limit.lift();
     QVERIFY(box.seen());
     QCOMPARE(message, "Out of memory.");
     QVERIFY(!progressShown);

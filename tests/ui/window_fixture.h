@@ -24,6 +24,9 @@ inline ui::DateSource fixedDate(QDate date, const QString& format) {
   return source;
 }
 
+// The root state of the cube root of 2 to 10 digits, as a run leaves it.
+inline const engine::RootState kCubeRootOf2{"451805284631045974008", "12599210498", "1,2599210498", 10};
+
 inline ui::DateSource plainDay() { return fixedDate(QDate(2000, 1, 1), QStringLiteral("dd.MM.yyyy")); }
 
 // The window as the program shows it, on the screen and active.

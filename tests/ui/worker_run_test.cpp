@@ -17,13 +17,12 @@
 #include "window_fixture.h"
 
 using velmora::engine::RootState;
+using velmora::test::kCubeRootOf2;
 using velmora::test::OnDialog;
 using velmora::test::openWindow;
 using velmora::test::startPress;
 
 namespace {
-
-const RootState kCubeRootOf2{"451805284631045974008", "12599210498", "1,2599210498", 10};
 
 // A continuation whose first multiplication alone takes seconds.
 const QString kLongPrecision = QStringLiteral("100000000");
