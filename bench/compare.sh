@@ -420,7 +420,7 @@ show_wall() { awk -v t="$1" 'BEGIN { if (t < 100) printf "%.2f s", t; else print
 
 billion_run() {
   local n=$billion_digits dir=$work/billion-$billion_digits probe peer program estimate available k
-  local root=$dir/root.txt wall kb first last disk lines=()
+  local root=$dir/root.txt wall kb first last disk byte lines=() agreeing=() differing=()
   probe=$((n / 100 > 0 ? n / 100 : 1))
   mkdir -p "$dir"
   rm -f "$dir"/*.txt
@@ -468,9 +468,17 @@ billion_run() {
       rm -f "$dir/$peer.txt"
       continue
     fi
-    cmp -s "$root" "$dir/$peer.txt" ||
-      die "$program printed other digits than velmora-cli at $(group "$n") digits: $(cmp "$root" "$dir/$peer.txt" 2>&1 | head -n 1); both are kept in $dir"
+    # A peer that disagrees is reported, not trusted over the others: its
+    # file is kept beside velmora's for a look.
+    if ! cmp -s "$root" "$dir/$peer.txt"; then
+      byte=$(cmp "$root" "$dir/$peer.txt" 2>&1 | awk '/differ/ { sub(",", "", $5); print $5; exit }')
+      differing+=("${name[$peer]}")
+      lines+=("$(printf '| %-11s | %-20s | %-9s | %-6s | %-36s |' "${name[$peer]}" "$(show_wall "$wall")" "$(show_bytes "$kb")" \
+        "$(per_digit "$kb" "$n")" "OTHER digits from byte ${byte:-?}: $(head -c 14 "$dir/$peer.txt")…")")
+      continue
+    fi
     rm -f "$dir/$peer.txt"
+    agreeing+=("${name[$peer]}")
     lines+=("$(printf '| %-11s | %-20s | %-9s | %-6s | %-36s |' "${name[$peer]}" "$(show_wall "$wall")" "$(show_bytes "$kb")" \
       "$(per_digit "$kb" "$n")" "equal to velmora's")")
   done
@@ -491,6 +499,10 @@ billion_run() {
   echo "The first $(group "$probe") digits equal the GMP program's at that size; velmora's digits are in $root"
   printf 'Peak memory at most 8 bytes per root digit: %s bytes — %s\n' "$(per_digit "$velmora_kb" "$n")" \
     "$(verdict "$velmora_kb * 1024 <= 8 * ($n + 1)")"
+  if ((${#differing[@]} > 0)); then
+    echo "Printed other digits than velmora-cli: ${differing[*]} (kept in $dir); equal to velmora-cli's: ${agreeing[*]:-none}"
+    ((${#agreeing[@]} > 0)) || die "no peer that ran at $(group "$n") digits agrees with velmora-cli"
+  fi
 }
 
 # --- run -----------------------------------------------------------------------

@@ -57,6 +57,12 @@ mpz_class shiftedDown(const mpz_class& x, long k) {
 
 mpz_class shiftedUp(const mpz_class& x, long k) { return shiftedDown(x, -k); }
 
+// GMP keeps a number's limbs when it is set to a smaller value, zero
+// included: these give them back. A shrink of a large block is a remap in
+// place, not a copy.
+void release(mpz_class& x) { mpz_class().swap(x); }
+void fit(mpz_class& x) { mpz_realloc2(x.get_mpz_t(), static_cast<mp_bitcnt_t>(std::max(bitLength(x), 1L))); }
+
 // The cost of a multiplication of b-bit numbers, in the units the share of
 // work done is counted in.
 double cost(long bits) {
@@ -417,14 +423,16 @@ BinaryRoot newtonCubeRoot(const mpz_class& m, long shift, const NewtonReport& re
   step.s = e - h;
   mpz_class z;
   multiply(z, y, y);
-  y = 0;  // numbers of half the root's length go as soon as they are used:
-  cube = 0;  // a billion-digit root holds gigabytes in this step
-  t = 0;
+  release(y);  // numbers of half the root's length go as soon as they are used:
+  release(cube);  // a billion-digit root holds gigabytes in this step
+  release(t);
   shiftDown(z, z, h);          // y^2 2^h
+  fit(z);
   topOf(a, 3 * e - h);  // a 2^h
   multiply(step.x0, a, z);
-  a = 0;
+  release(a);
   shiftDown(step.x0, step.x0, h);  // x0 2^h
+  fit(step.x0);
   multiply(step.x0Square, step.x0, step.x0);
   // n - d0^3 = 2^t (m 2^(shift-t) - x0^3 2^(3s-t)), exact: t = min(shift, 3s)
   // low bits that both leave zero are not written out.
@@ -437,6 +445,7 @@ BinaryRoot newtonCubeRoot(const mpz_class& m, long shift, const NewtonReport& re
     mpz_mul_2exp(top.get_mpz_t(), m.get_mpz_t(), static_cast<mp_bitcnt_t>(shift - step.r0Shift));
     step.r0 += top;
   }
+  fit(step.r0);  // n - d0^3 is a third shorter than d0^3, and is held to the end
   work.done(3 * cost(e), e - 8);
 
   // delta = r0 / (3 d0^2) ~ r0 y^2 2^(-2e) / 3, from the top bits of r0.
