@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine/extraction.h"
+#include "newton/fast_multiply.h"
 #include "newton/memory_budget.h"
 #include "newton/newton_run.h"
 
@@ -132,6 +133,33 @@ TEST(MemoryPlan, RunsStayWithinTheirPeak) {
     ASSERT_TRUE(more.done());
     EXPECT_LE(grown(), engine::newtonPeakBytes(2 * digits + 1, 0))
         << digits << " -> " << 2 * digits << " digits";
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// GMP's share of a fresh run, counted by the engine's allocator: the most it
+// holds at once, and what it still holds when the run is done. The last
+// Newton step is the largest: its numbers go as soon as they are used and
+// the ones it keeps are trimmed to their length, 4.36 bytes a root digit at
+// every size (5.92 when they were not). Done, the run keeps its root, 3.32
+// bits a digit. The products' own scratch is not GMP's; on a processor
+// without AVX2 GMP's products (and their scratch) do all the work, and the
+// bound does not hold.
+TEST(MemoryPlan, FreshRunGivesBackWhatItIsDoneWith) {
+  if (std::string(engine::fastMultiplyKernel()) == "plain") GTEST_SKIP() << "GMP does the products here";
+  for (const std::int64_t digits : {100000, 1000000}) {
+    engine::RunControl control;
+    control.method = engine::Method::Newton;
+    const std::uint64_t before = engine::gmpUsage().live;
+    engine::resetGmpPeak();
+    const engine::RunResult run = engine::extract("2", digits, control);
+    ASSERT_TRUE(run.done());
+    const double perDigit = static_cast<double>(digits);
+    EXPECT_LE(static_cast<double>(engine::gmpUsage().peak - before) / perDigit, 4.5) << digits << " digits";
+    EXPECT_LE(static_cast<double>(engine::gmpUsage().live - before) / perDigit, 0.5) << digits << " digits";
   }
 }
 
