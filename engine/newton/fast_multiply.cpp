@@ -6,7 +6,6 @@
 #include <cassert>
 #include <cstring>
 #include <limits>
-#include <memory>
 #include <new>
 #include <system_error>
 #include <exception>
@@ -36,9 +35,7 @@ const MultiplyTuning kAutomatic{};
 class Workspace {
  public:
   Workspace(const ntt::NttMemory& memory, MultiplyScratch* kept)
-      : own_(kept == nullptr ? allocate(memory.blockBytes()) : nullptr),
-        block_(kept == nullptr ? own_.get() : kept->reserve(memory.blockBytes())),
-        free_(block_) {}
+      : block_((kept != nullptr ? kept : &own_)->reserve(memory.blockBytes())), free_(block_) {}
 
   // The next `count` elements of T, on a cache line of their own.
   template <class T>
@@ -50,15 +47,7 @@ class Workspace {
   std::uint64_t used() const { return static_cast<std::uint64_t>(free_ - block_); }
 
  private:
-  struct Release {
-    void operator()(std::byte* p) const { ::operator delete(p, std::align_val_t{64}); }
-  };
-  static std::byte* allocate(std::uint64_t bytes) {
-    if (bytes > std::numeric_limits<std::size_t>::max()) throw std::bad_alloc();
-    return static_cast<std::byte*>(::operator new(static_cast<std::size_t>(bytes), std::align_val_t{64}));
-  }
-
-  std::unique_ptr<std::byte, Release> own_;
+  MultiplyScratch own_;  // unused when the caller's is given
   std::byte* block_;
   std::byte* free_;
 };
@@ -191,7 +180,7 @@ void TransformProduct::setUpRecombination(mp_limb_t* r, std::size_t limbs) {
   int words = 1;
   for (int j = 0; j < primes; ++j) {
     std::copy(product, product + words, job.radix[j]);
-    job.radixWords[j] = words;
+    assert(j == 0 || words == ntt::radixWords(j));
     std::uint64_t carry = 0;
     for (int w = 0; w < words; ++w) {
       product[w] = ntt::multiplyAdd(product[w], ntt::kPrimes[static_cast<std::size_t>(j)].modulus,

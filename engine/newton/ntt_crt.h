@@ -211,10 +211,7 @@ VELMORA_NTT_INLINE void recombine(const CrtJob& job, std::size_t piece) {
   Modulus<W> modulus[Primes];
   for (int j = 0; j < Primes; ++j) modulus[j] = modulusOf<W>(job.p[j]);
   std::uint64_t radix[Primes][Primes + 1] = {};
-  for (int j = 0; j < Primes; ++j) {
-    assert(job.radixWords[j] == radixWords(j) || j == 0);
-    std::copy(job.radix[j], job.radix[j] + radixWords(j), radix[j]);
-  }
+  for (int j = 0; j < Primes; ++j) std::copy(job.radix[j], job.radix[j] + radixWords(j), radix[j]);
 
   // Even pieces clear their words and the next piece's; carries stop at
   // the piece after next.

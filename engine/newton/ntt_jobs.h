@@ -93,7 +93,6 @@ struct CrtJob {
   double weight[kMaxPrimes][kMaxPrimes] = {};
   // Products of the first j primes, 64-bit words, low first.
   std::uint64_t radix[kMaxPrimes][kMaxPrimes] = {};
-  int radixWords[kMaxPrimes] = {};
   mp_limb_t* result = nullptr;
   std::size_t resultLimbs = 0;
   // Per piece, the carries that stopped at the piece after next.

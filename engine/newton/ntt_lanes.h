@@ -1,5 +1,5 @@
 // Lanes of doubles: the few vector operations the transforms are written in,
-// for a width W of 1, 2, 4 or 8 doubles.
+// for a width W of 1, 4 or 8 doubles.
 //
 // W = 8 is one AVX-512 register, W = 4 one AVX2 register; the code built for
 // them is compiled under a target attribute (ntt_kernels.cpp), into which all
@@ -51,10 +51,6 @@ struct LaneType<1> {
 };
 #if VELMORA_NTT_HAS_VECTORS
 template <>
-struct LaneType<2> {
-  typedef double type __attribute__((vector_size(16)));
-};
-template <>
 struct LaneType<4> {
   typedef double type __attribute__((vector_size(32)));
 };
@@ -105,16 +101,6 @@ VELMORA_NTT_INLINE Lanes<W> broadcast(double x) {
   }
 }
 
-template <int W>
-VELMORA_NTT_INLINE double lane(Lanes<W> v, int i) {
-  if constexpr (W == 1) {
-    (void)i;
-    return v;
-  } else {
-    return v[i];
-  }
-}
-
 inline double fusedMultiplyAdd(double a, double b, double c) {
 #if defined(__GNUC__) || defined(__clang__)
   return __builtin_fma(a, b, c);
@@ -160,12 +146,7 @@ VELMORA_NTT_INLINE Lanes<W> addWhereNegative(Lanes<W> x, Lanes<W> p) {
 // holds lane c of every former row, lane l from row l. Its own inverse.
 template <int W>
 VELMORA_NTT_INLINE void transpose(Lanes<W>* r) {
-  if constexpr (W == 2) {
-    const Lanes<2> a = __builtin_shufflevector(r[0], r[1], 0, 2);
-    const Lanes<2> b = __builtin_shufflevector(r[0], r[1], 1, 3);
-    r[0] = a;
-    r[1] = b;
-  } else if constexpr (W == 4) {
+  if constexpr (W == 4) {
     const Lanes<4> t0 = __builtin_shufflevector(r[0], r[1], 0, 4, 2, 6);
     const Lanes<4> t1 = __builtin_shufflevector(r[0], r[1], 1, 5, 3, 7);
     const Lanes<4> t2 = __builtin_shufflevector(r[2], r[3], 0, 4, 2, 6);
@@ -196,7 +177,7 @@ VELMORA_NTT_INLINE void transpose(Lanes<W>* r) {
       r[i + 4] = __builtin_shufflevector(s[i], s[i + 4], 4, 5, 6, 7, 12, 13, 14, 15);
     }
   } else {
-    static_assert(W == 1, "lanes come in widths of 1, 2, 4 and 8");
+    static_assert(W == 1, "lanes come in widths of 1, 4 and 8");
     (void)r;
   }
 }

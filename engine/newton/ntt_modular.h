@@ -68,12 +68,11 @@ struct Modulus {
   Lanes<W> p;
   Lanes<W> inverse;  // fl(1/p)
   double scalarP;
-  double scalarInverse;
 };
 
 template <int W>
 VELMORA_NTT_INLINE Modulus<W> modulusOf(double p) {
-  return {broadcast<W>(p), broadcast<W>(1.0 / p), p, 1.0 / p};
+  return {broadcast<W>(p), broadcast<W>(1.0 / p), p};
 }
 
 // r ≡ x·t (mod p), |r| <= mulModBound(κ, τ)·p, provided mulModExact(κ, τ).

@@ -254,7 +254,7 @@ VELMORA_NTT_INLINE void inverseTree(double* x, Rows grid, unsigned depths,
 
 template <int W>
 constexpr int log2Lanes() {
-  return W == 8 ? 3 : W == 4 ? 2 : W == 2 ? 1 : 0;
+  return W == 8 ? 3 : W == 4 ? 2 : 0;
 }
 
 // Level t of the last ones on the transposed group r: sub-block u of every

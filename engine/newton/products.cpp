@@ -27,8 +27,7 @@ void transformProduct(mpz_class& z, const mpz_class& x, const mpz_class& y) {
   if (static_cast<double>(scratch.bytes()) > kScratchSlack * static_cast<double>(needed)) scratch.release();
   mpz_class product;
   mp_limb_t* out = mpz_limbs_write(product.get_mpz_t(), static_cast<mp_size_t>(xn + yn));
-  const mp_limb_t* xp = mpz_limbs_read(x.get_mpz_t());
-  fastMultiply(out, xp, xn, square ? xp : mpz_limbs_read(y.get_mpz_t()), yn, control);
+  fastMultiply(out, mpz_limbs_read(x.get_mpz_t()), xn, mpz_limbs_read(y.get_mpz_t()), yn, control);
   const auto size = static_cast<mp_size_t>(xn + yn);
   mpz_limbs_finish(product.get_mpz_t(),
                    mpz_sgn(x.get_mpz_t()) * mpz_sgn(y.get_mpz_t()) < 0 ? -size : size);
@@ -67,7 +66,7 @@ void multiply(mpz_class& z, const mpz_class& a, const mpz_class& b) {
   const std::size_t bn = mpz_size(b.get_mpz_t());
   if (std::min(an, bn) >= fastMultiplyThreshold()) {
     if (an >= bn) {
-      transformProduct(z, a, &a == &b ? a : b);
+      transformProduct(z, a, b);
     } else {
       transformProduct(z, b, a);
     }
