@@ -19,6 +19,7 @@
 #include "newton/fraction_digits.h"
 #include "newton/memory_budget.h"
 #include "newton/newton_root.h"
+#include "newton/products.h"
 #include "run/tuning.h"
 
 namespace engine = velmora::engine;
@@ -69,8 +70,8 @@ void fractionPath(std::uint64_t digits) {
 void exactPath(std::uint64_t digits) {
   std::printf("cube root of 2 to %llu digits, the integer way:\n", static_cast<unsigned long long>(digits));
   Clock clock;
-  mpz_class n = 2, power;
-  mpz_ui_pow_ui(power.get_mpz_t(), 10, 3 * digits);
+  mpz_class n = 2;
+  const mpz_class power = engine::powerOfTen(3 * digits);
   engine::multiply(n, n, power);
   clock.stage("N = 2 * 10^(3N)");
   const engine::BinaryRoot root = engine::newtonCubeRoot(n);

@@ -1,7 +1,5 @@
 #include "cli/command_line.h"
 
-#include <unistd.h>
-
 #include <exception>
 
 namespace {
@@ -9,14 +7,10 @@ namespace {
 // CLI11 makes objects of its own as the program starts, before main; a
 // process given too little memory to make them would end in std::terminate
 // and an abort. Until main takes over, the program ends as it does for any
-// other exhausted memory. This object comes first in the file, so it is made
-// before those of the header below.
-extern "C" void outOfMemoryAtStart() {
-  static constexpr char kMessage[] = "velmora-cli: Out of memory.\n";
-  [[maybe_unused]] const auto written = write(STDERR_FILENO, kMessage, sizeof kMessage - 1);
-  _exit(1);
-}
-[[maybe_unused]] const std::terminate_handler startHandler = std::set_terminate(outOfMemoryAtStart);
+// other exhausted memory, by the same handler, with no line being answered
+// yet. This object comes first in the file, so it is made before those of
+// the header below.
+[[maybe_unused]] const std::terminate_handler startHandler = std::set_terminate(onOutOfMemory);
 
 }  // namespace
 

@@ -72,9 +72,13 @@ constexpr std::string_view kOutOfMemory =
 // or nothing; kept where the memory handler below can read it.
 char currentWhere[32] = "";
 
+}  // namespace
+
 // GMP could not have memory even past the run's reservation: it cannot go
 // on, so neither can the program, but it says why (and for which line) as
 // it does for any other exhausted memory. The answers before it are out.
+// Before main it is the terminate handler (cli/command_line.cpp), when
+// currentWhere is still empty.
 extern "C" void onOutOfMemory() {
   static constexpr char kPrefix[] = "velmora-cli: ";
   static constexpr char kMessage[] = "Out of memory.\n";
@@ -84,6 +88,8 @@ extern "C" void onOutOfMemory() {
   (void)written;
   _exit(kExitFailed);
 }
+
+namespace {
 
 void complain(std::string_view why) {
   std::fprintf(stderr, "velmora-cli: %.*s\n", static_cast<int>(why.size()), why.data());

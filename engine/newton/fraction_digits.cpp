@@ -68,12 +68,8 @@ class Pieces : public ConversionProgress {
  public:
   Pieces(char* base, std::size_t digits, const std::atomic<bool>* stop, const ConversionReport& report,
          const CheckPrimes* check, const SettledDigits& settled)
-      : ConversionProgress(workFor(digits, std::max<std::size_t>(1, tuning().fractionLeafDigits)), stop, report),
-        check(check),
-        leaf_(std::max<std::size_t>(1, tuning().fractionLeafDigits)),
-        parallel_(tuning().conversionParallelDigits),
-        base_(base),
-        settled_(settled) {}
+      : Pieces(base, digits, std::max<std::size_t>(1, tuning().fractionLeafDigits), stop, report, check,
+               settled) {}
 
   bool leaf(std::size_t digits) const { return digits <= leaf_; }
   bool parallel(std::size_t digits) const { return twoCores() && digits >= parallel_; }
@@ -129,6 +125,17 @@ class Pieces : public ConversionProgress {
   }
 
  private:
+  // `leaf`: the most digits of a piece written directly, read once from the
+  // tuning for the work planned and the splits made.
+  Pieces(char* base, std::size_t digits, std::size_t leaf, const std::atomic<bool>* stop,
+         const ConversionReport& report, const CheckPrimes* check, const SettledDigits& settled)
+      : ConversionProgress(workFor(digits, leaf), stop, report),
+        check(check),
+        leaf_(leaf),
+        parallel_(tuning().conversionParallelDigits),
+        base_(base),
+        settled_(settled) {}
+
   std::size_t leaf_, parallel_;
   PowersOfTen powers_;
   std::mutex residuesLock_;
@@ -226,6 +233,7 @@ FractionDigits writeNode(char* out, std::size_t n, const mpz_class& v, long F, b
   // own) and the bits cut from it, and the first half's input is read for it
   // to take: a pass and a half over v's length, no more.
   std::uint64_t high = 0, firstResidue = 0, secondResidue = 0;
+  const Pieces::SplitResidues* split = nullptr;  // this shape's, when checked
   if (pieces.check != nullptr) {
     const Modulus& p = pieces.check->moduli[0];
     const std::uint64_t vHere = vResidue != nullptr ? *vResidue : p.of(v);
@@ -233,10 +241,10 @@ FractionDigits writeNode(char* out, std::size_t n, const mpz_class& v, long F, b
     const auto cutWords = static_cast<std::size_t>((F - F2) / 64);
     const std::size_t gWords = std::min(cutWords, mpz_size(g.get_mpz_t()));
     const std::uint64_t cut = gWords == 0 ? 0 : mpn_mod_1(mpz_limbs_read(g.get_mpz_t()), static_cast<mp_size_t>(gWords), p.prime());
-    const Pieces::SplitResidues& split = pieces.residue(n, F);
-    const std::uint64_t gHere = p.add(p.mul(secondResidue, split.twoToCut), cut);
+    split = &pieces.residue(n, F);
+    const std::uint64_t gHere = p.add(p.mul(secondResidue, split->twoToCut), cut);
     firstResidue = F1 < F ? p.of(first) : vHere;
-    high = p.mul(p.sub(p.mul(vHere, split.tenToN1), gHere), split.inverseTwoToF);
+    high = p.mul(p.sub(p.mul(vHere, split->tenToN1), gHere), split->inverseTwoToF);
   }
   g = 0;
 
@@ -264,7 +272,7 @@ FractionDigits writeNode(char* out, std::size_t n, const mpz_class& v, long F, b
   d.leftover = right.leftover;
   if (pieces.check != nullptr) {
     const Modulus& p = pieces.check->moduli[0];
-    d.residue = p.add(p.mul(left.residue, pieces.residue(n, F).tenToN2), right.residue);
+    d.residue = p.add(p.mul(left.residue, split->tenToN2), right.residue);
   }
   return d;
 }

@@ -74,9 +74,9 @@ double cost(long bits) {
 class Work {
  public:
   Work(const NewtonReport& report, double total) : report_(report), total_(total) {}
-  void done(double units, std::int64_t rootBits) {
+  void done(double units) {
     done_ += units;
-    if (report_) report_(rootBits, std::min(1.0, done_ / total_));
+    if (report_) report_(std::min(1.0, done_ / total_));
   }
 
  private:
@@ -351,7 +351,7 @@ BinaryRoot newtonCubeRoot(const mpz_class& m, long shift, const NewtonReport& re
   const long e = (bits + 2) / 3;
   if (e <= kShortRootBits) {
     BinaryRoot r = shortCubeRoot(shiftedUp(m, shift));
-    if (report) report(e, 1.0);
+    if (report) report(1.0);
     return r;
   }
 
@@ -405,7 +405,7 @@ BinaryRoot newtonCubeRoot(const mpz_class& m, long shift, const NewtonReport& re
     mpz_fdiv_q_ui(t.get_mpz_t(), t.get_mpz_t(), 3);
     y = shiftedUp(y, p - h) + t;
     h = p;
-    work.done(3 * cost(p), p - 8);
+    work.done(3 * cost(p));
   }
 
   // Final step: x0 = a y^2 ~ a^(1/3) to h bits, d0 = x0 2^s its root-sized
@@ -446,7 +446,7 @@ BinaryRoot newtonCubeRoot(const mpz_class& m, long shift, const NewtonReport& re
     step.r0 += top;
   }
   fit(step.r0);  // n - d0^3 is a third shorter than d0^3, and is held to the end
-  work.done(3 * cost(e), e - 8);
+  work.done(3 * cost(e));
 
   // delta = r0 / (3 d0^2) ~ r0 y^2 2^(-2e) / 3, from the top bits of r0.
   const long cut = std::max(0L, bitLength(step.r0) + step.r0Shift - (h + 2 * kGuardBits));
@@ -479,7 +479,7 @@ BinaryRoot newtonCubeRoot(const mpz_class& m, long shift, const NewtonReport& re
     }
     r.remainder = [rem = std::move(rem)] { return rem; };
   }
-  work.done(2 * cost(e), e);
+  work.done(2 * cost(e));
   return r;
 }
 
@@ -563,7 +563,7 @@ ContinuedRoot continueCubeRoot(const mpz_class& root, const mpz_class& remainder
     mpz_fdiv_q(q.get_mpz_t(), shiftedUp(num.m, std::max(0L, shift)).get_mpz_t(),
                shiftedUp(den.m, std::max(0L, -shift)).get_mpz_t());
   }
-  work.done(4 * cost(scaleBits), e - scaleBits / 2);
+  work.done(4 * cost(scaleBits));
   // The new root, to well within its last place, for the bound on the remainder.
   const Approx rootAbout = product(exactly(root), exactly(scale), e - kMarginBits);
 
@@ -605,7 +605,7 @@ ContinuedRoot continueCubeRoot(const mpz_class& root, const mpz_class& remainder
     c.root = [d = std::move(d)] { return d; };
     c.remainder = [rem = std::move(rem)] { return rem; };
   }
-  work.done(2 * cost(scaleBits), e);
+  work.done(2 * cost(scaleBits));
   return c;
 }
 

@@ -32,9 +32,9 @@ struct BinaryRoot {
   std::array<std::uint64_t, 2> rootResidues{};
 };
 
-// How the iteration reports: after each step, the bits of the root it has
-// established and the share of its work done. May throw RunCancelled.
-using NewtonReport = std::function<void(std::int64_t rootBits, double work)>;
+// How the iteration reports: after each step, the share of its work done.
+// May throw RunCancelled.
+using NewtonReport = std::function<void(double work)>;
 
 // The root and remainder of n >= 1.
 // With `check`, the root and its remainder are checked against n modulo its

@@ -48,7 +48,7 @@ class Stages {
   }
   void afterInput() { report(in_); }
   NewtonReport iteration() {
-    return [this](std::int64_t, double work) { report(in_ + iteration_ * work); };
+    return [this](double work) { report(in_ + iteration_ * work); };
   }
   ConversionReport output() {
     return [this](double share) { report(in_ + iteration_ + (1 - in_ - iteration_) * share); };
@@ -56,9 +56,11 @@ class Stages {
   void done() { report(1.0); }
 
  private:
+  // At a share of 1 the count comes out as the precision itself; the meter
+  // holds it there should rounding carry the share a hair past 1.
   void report(double share) {
     const auto digits = held_ + static_cast<std::int64_t>(static_cast<double>(precision_ - held_) * share);
-    meter_.report(share >= 1.0 ? precision_ : digits, share);
+    meter_.report(digits, share);
   }
 
   RunMeter& meter_;
@@ -145,14 +147,6 @@ RootState extractLong(const ScaledRadicand& s, std::int64_t rootDigits, RunMeter
   mpz_class integer, fraction;
   mpz_fdiv_q_2exp(integer.get_mpz_t(), w.root.get_mpz_t(), static_cast<mp_bitcnt_t>(F));
   mpz_fdiv_r_2exp(fraction.get_mpz_t(), w.root.get_mpz_t(), static_cast<mp_bitcnt_t>(F));
-  // The parts as they are converted against the root, checked against M:
-  // W = I 2^F + f.
-  // f as the conversion reads it must be W's: W - I 2^F under the first
-  // prime, the root's residue checked against M (the conversion's first
-  // split checks f against it).
-  const Modulus& first = check.moduli[0];
-  const std::uint64_t fResidue =
-      first.sub(w.rootResidues[0], first.mul(first.of(integer), first.powerOfTwo(static_cast<std::uint64_t>(F))));
   w.root = 0;
 
   std::string digits(static_cast<std::size_t>(rootDigits), '0');
@@ -173,14 +167,30 @@ RootState extractLong(const ScaledRadicand& s, std::int64_t rootDigits, RunMeter
 
   writeDecimal(digits.data(), integerDigits, integer, meter.stop());
   if (z == 0) strike(Fault::RootDigit, &digits[integerDigits / 2]);  // else a piece of the fraction's
+  // I's digits are read back against I under each prime.
+  std::array<std::uint64_t, CheckPrimes::kCount> integerResidues{};
   if (checked != nullptr)
-    for (const Modulus& p : check.moduli)
-      if (p.ofDigits(digits.data(), integerDigits) != p.of(integer)) checkFailed("the root's whole part");
+    for (std::size_t i = 0; i < integerResidues.size(); ++i) {
+      const Modulus& p = check.moduli[i];
+      integerResidues[i] = p.of(integer);
+      if (p.ofDigits(digits.data(), integerDigits) != integerResidues[i]) checkFailed("the root's whole part");
+    }
   if (stream) release(integerDigits);
+  // f as the conversion reads it must be W's: W - I 2^F under the first
+  // prime, the root's residue checked against M (the conversion's first
+  // split checks f against it). With no digits after the comma there is no
+  // f to convert.
+  std::uint64_t fResidue = 0;
+  const bool fKnown = w.checked && z > 0;
+  if (fKnown) {
+    const Modulus& first = check.moduli[0];
+    fResidue = first.sub(w.rootResidues[0],
+                         first.mul(integerResidues[0], first.powerOfTwo(static_cast<std::uint64_t>(F))));
+  }
   const FractionDigits tail = writeFractionDigits(
       digits.data() + integerDigits, z, fraction, F, meter.stop(), stages.output(), checked,
       stream ? SettledDigits([&](std::size_t settled) { release(integerDigits + settled); }) : SettledDigits{},
-      w.checked ? &fResidue : nullptr);
+      fKnown ? &fResidue : nullptr);
   if (z > 0 && tail.leftover >= kUnsureLeftover) {
     // The last digit may be one short: the exact way settles it. Only the
     // last digit that is not a nine and the nines after it can differ, and

@@ -176,10 +176,10 @@ RunResult continueRoot(const RootState& state, std::int64_t precision,
     const auto rootDigits =
         static_cast<std::int64_t>(root.size()) + (precision - state.fractionDigits);
     // The zero radicand's root, 0 at start-up or zeros once continued, goes on
-    // digit by digit: its digits are zeros, and there is nothing for Newton's
-    // iteration to start from.
-    const bool zeroRadicand = root.find_first_not_of('0') == std::string::npos && state.remainder == "0";
-    if (zeroRadicand || !takesNewton(control, rootDigits)) return digitsContinue(state, precision, meter);
+    // digit by digit: the root is zero, which Newton's continuation cannot
+    // start from.
+    const bool zeroRoot = root.find_first_not_of('0') == std::string::npos;
+    if (zeroRoot || !takesNewton(control, rootDigits)) return digitsContinue(state, precision, meter);
     return newtonContinue(state, precision, meter);
   });
 }

@@ -82,29 +82,22 @@ TEST_F(CgroupTree, NothingToReadIsNoLimit) {
   EXPECT_EQ(room("0::/\n"), kNoLimit);
 }
 
-// The most resident memory of the process since the last reset, read from
-// /proc/self/status (VmHWM); writing 5 to /proc/self/clear_refs resets it.
-std::uint64_t residentPeak() {
+// The bytes that /proc/self/status gives under `key` ("VmRSS:"), 0 when it
+// has none.
+std::uint64_t statusBytes(const std::string& key) {
   std::ifstream status("/proc/self/status");
-  std::string key;
+  std::string name, unit;
   std::uint64_t kib = 0;
-  std::string unit;
-  while (status >> key) {
-    if (key == "VmHWM:" && status >> kib >> unit) return kib * 1024;
+  while (status >> name) {
+    if (name == key && status >> kib >> unit) return kib * 1024;
     status.ignore(1 << 20, '\n');
   }
   return 0;
 }
-std::uint64_t resident() {
-  std::ifstream status("/proc/self/status");
-  std::string key, unit;
-  std::uint64_t kib = 0;
-  while (status >> key) {
-    if (key == "VmRSS:" && status >> kib >> unit) return kib * 1024;
-    status.ignore(1 << 20, '\n');
-  }
-  return 0;
-}
+// The most resident memory of the process since the last reset (VmHWM);
+// writing 5 to /proc/self/clear_refs resets it.
+std::uint64_t residentPeak() { return statusBytes("VmHWM:"); }
+std::uint64_t resident() { return statusBytes("VmRSS:"); }
 bool resetResidentPeak() { return static_cast<bool>(std::ofstream("/proc/self/clear_refs") << "5"); }
 
 // What a run holds at most, its products' working space and the text of its

@@ -6,6 +6,12 @@
 #include <string>
 #include <variant>
 
+// Says on standard error that memory ran out, for the line of standard input
+// being answered if there is one ("velmora-cli: line 3: Out of memory."), and
+// ends the program with status 1. Defined with main(); the command line's
+// objects have it for std::terminate while the program starts.
+extern "C" void onOutOfMemory();
+
 namespace velmora::cli {
 
 struct Options {
