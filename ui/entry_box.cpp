@@ -232,10 +232,12 @@ QRect EntryBox::rectForPos(qsizetype pos) const {
   return QRect(static_cast<int>(cix - hscroll_) - 5, 0, width + 9, height);
 }
 
-QRect EntryBox::cursorRect() const {
+QRect EntryBox::rectForPosInBox(qsizetype pos) const {
   const QRect cr = contentsRectForText();
-  return rectForPos(cursor_).translated(cr.x() + kHorizontalMargin, vscroll_);
+  return rectForPos(pos).translated(cr.x() + kHorizontalMargin, vscroll_);
 }
+
+QRect EntryBox::cursorRect() const { return rectForPosInBox(cursor_); }
 
 qsizetype EntryBox::xToPos(int x, QTextLine::CursorPosition how) const {
   const QRect cr = contentsRectForText();
@@ -372,6 +374,17 @@ void EntryBox::setBlinkingCursorEnabled(bool enabled) {
   updateCursorBlinking();
 }
 
+bool EntryBox::cursorShownWithSelection() const {
+  QStyleOptionFrame option;
+  initStyleOption(&option);
+  return style()->styleHint(QStyle::SH_BlinkCursorWhenTextSelected, &option, this);
+}
+
+void EntryBox::showCursorWithFocus() {
+  setBlinkingCursorEnabled(true);
+  if ((!hasSelectedText() && !composing()) || cursorShownWithSelection()) setCursorVisible(true);
+}
+
 void EntryBox::focusInEvent(QFocusEvent* event) {
   if (event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason ||
       event->reason() == Qt::ShortcutFocusReason) {
@@ -379,12 +392,7 @@ void EntryBox::focusInEvent(QFocusEvent* event) {
   } else if (event->reason() == Qt::MouseFocusReason) {
     clickCausedFocus_ = true;
   }
-  setBlinkingCursorEnabled(true);
-  QStyleOptionFrame option;
-  initStyleOption(&option);
-  if ((!hasSelectedText() && !composing()) ||
-      style()->styleHint(QStyle::SH_BlinkCursorWhenTextSelected, &option, this))
-    setCursorVisible(true);
+  showCursorWithFocus();
   update();
 }
 
@@ -426,14 +434,9 @@ void EntryBox::changeEvent(QEvent* event) {
 // fails (a copy of a long text made the box's own, say) ends the edit, not
 // the program.
 bool EntryBox::event(QEvent* event) {
-  const qsizetype size = text_.size();
-  const char* bytes = text_.ascii().data();
-  try {
-    return handleEvent(event);
-  } catch (const std::bad_alloc&) {
-    recover(text_.size() != size || text_.ascii().data() != bytes);
-    return true;
-  }
+  bool handled = true;  // an event that ran out of memory counts as handled
+  guarded([&] { handled = handleEvent(event); });
+  return handled;
 }
 
 void EntryBox::recover(bool changed) {
@@ -494,14 +497,7 @@ bool EntryBox::handleEvent(QEvent* event) {
       updateCursorBlinking();
       break;
     case QEvent::Show:
-      if (hasFocus()) {
-        setBlinkingCursorEnabled(true);
-        QStyleOptionFrame option;
-        initStyleOption(&option);
-        if ((!hasSelectedText() && !composing()) ||
-            style()->styleHint(QStyle::SH_BlinkCursorWhenTextSelected, &option, this))
-          setCursorVisible(true);
-      }
+      if (hasFocus()) showCursorWithFocus();
       break;
     case QEvent::StyleChange:
       mouseYThreshold_ = QGuiApplication::styleHints()->mouseQuickSelectionThreshold();

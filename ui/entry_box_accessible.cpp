@@ -57,8 +57,8 @@ class EntryBoxAccessible : public QAccessibleWidget,
     const qsizetype next = b->nextCursorStop(offset);
     const qreal left = b->xOf(offset) - static_cast<qreal>(b->hscroll_);
     const qreal right = b->xOf(std::max<qsizetype>(next, offset)) - static_cast<qreal>(b->hscroll_);
-    const QRect local(qRound(left) + cr.x() + 2, b->vscroll_, qMax(1, qRound(right - left)),
-                      b->fontMetrics().height());
+    const QRect local(qRound(left) + cr.x() + EntryBox::kHorizontalMargin, b->vscroll_,
+                      qMax(1, qRound(right - left)), b->fontMetrics().height());
     return QRect(b->mapToGlobal(local.topLeft()), local.size());
   }
   int selectionCount() const override { return box()->hasSelectedText() ? 1 : 0; }

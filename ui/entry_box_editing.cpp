@@ -11,8 +11,6 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPointer>
-#include <QStyle>
-#include <QStyleOptionFrame>
 #include <QTextBoundaryFinder>
 
 #include "ui/entry_box.h"
@@ -43,8 +41,10 @@ class TextMime : public QMimeData {
     // program gets nothing and the box says why.
     try {
       if (type.id() == QMetaType::QByteArray) {
-        const std::string utf8 = text_.toUtf8();
-        return QByteArray(utf8.data(), static_cast<qsizetype>(utf8.size()));
+        // Made once: ASCII is its own UTF-8, a UTF-16 text is converted.
+        if (!text_.isAscii()) return text_.toQString().toUtf8();
+        const std::string_view bytes = text_.ascii();
+        return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
       }
       return text_.toQString();
     } catch (const std::bad_alloc&) {
@@ -73,17 +73,6 @@ bool x11Keys() {
 }
 
 }  // namespace
-
-template <class Edit>
-void EntryBox::guarded(Edit edit) {
-  const qsizetype size = text_.size();
-  const char* bytes = text_.ascii().data();
-  try {
-    edit();
-  } catch (const std::bad_alloc&) {
-    recover(text_.size() != size || text_.ascii().data() != bytes);
-  }
-}
 
 // --- the text and its changes ------------------------------------------------
 
@@ -232,16 +221,10 @@ EditHistory::Line EntryBox::line() {
 }
 
 void EntryBox::selectionChange() {
-  if (!composing()) {
-    QStyleOptionFrame option;
-    initStyleOption(&option);
-    setCursorVisible(hasSelectedText()
-                         ? style()->styleHint(QStyle::SH_BlinkCursorWhenTextSelected, &option, this)
-                         : hasFocus());
-  }
+  if (!composing()) setCursorVisible(hasSelectedText() ? cursorShownWithSelection() : hasFocus());
   update();
   emit selectionChanged();
-  QWidget::QWidget::updateMicroFocus();
+  QWidget::updateMicroFocus();
   if (QAccessible::isActive()) {
     QAccessibleTextSelectionEvent event(this, static_cast<int>(selectionStart()),
                                         static_cast<int>(selectionEnd()));
@@ -311,12 +294,7 @@ void EntryBox::setSelection(qsizetype start, qsizetype length) {
   }
   selectionChange();
   emitCursorPositionChanged();
-  if (hasSelectedText()) {
-    QStyleOptionFrame option;
-    initStyleOption(&option);
-    if (!style()->styleHint(QStyle::SH_BlinkCursorWhenTextSelected, &option, this))
-      setCursorVisible(false);
-  }
+  if (hasSelectedText() && !cursorShownWithSelection()) setCursorVisible(false);
 }
 
 void EntryBox::selectAll() {
@@ -692,10 +670,7 @@ void EntryBox::keyPressEvent(QKeyEvent* event) {
       pasteFrom(selection ? QClipboard::Selection : QClipboard::Clipboard);
     }
   } else if (event == QKeySequence::Cut) {
-    if (!readOnly_ && hasSelectedText()) {
-      copy();
-      del();
-    }
+    if (!readOnly_) cut();
   } else if (event == QKeySequence::DeleteEndOfLine) {
     if (!readOnly_) {
       setSelection(cursor_, text_.size());

@@ -122,9 +122,7 @@ QVariant EntryBox::inputMethodQuery(Qt::InputMethodQuery query, QVariant argumen
       const qsizetype anchor = !hasSelectedText()     ? cursor_
                                : cursor_ == selStart_ ? selEnd_
                                                       : selStart_;
-      const QRect r = rectForPos(anchor);
-      const QRect cr = contentsRectForText();
-      return r.translated(cr.x() + kHorizontalMargin, vscroll_);
+      return rectForPosInBox(anchor);
     }
     case Qt::ImFont:
       return font();

@@ -22,7 +22,10 @@ bool allAscii(const QString& text) {
 
 EntryText::EntryText(const QString& text) {
   if (allAscii(text)) {
-    auto bytes = std::make_shared<std::string>(text.toLatin1().toStdString());
+    // Each UTF-16 unit is its byte: copied once, straight into the string.
+    auto bytes = std::make_shared<std::string>(static_cast<std::size_t>(text.size()), '\0');
+    std::transform(text.cbegin(), text.cend(), bytes->begin(),
+                   [](QChar c) { return static_cast<char>(c.unicode()); });
     size_ = static_cast<qsizetype>(bytes->size());
     bytes_ = std::move(bytes);
     owned_ = true;
@@ -78,15 +81,13 @@ EntryText EntryText::slice(qsizetype pos, qsizetype n) const {
   return part;
 }
 
+bool EntryText::alone() const {
+  return owned_ && bytes_.use_count() == 1 && offset_ == 0 &&
+         static_cast<std::size_t>(size_) == bytes_->size();
+}
+
 std::string& EntryText::ownBytes() {
-  assert(!wide_);
-  const bool alone = owned_ && bytes_.use_count() == 1 && offset_ == 0 &&
-                     static_cast<std::size_t>(size_) == bytes_->size();
-  if (!alone) {
-    bytes_ = std::make_shared<std::string>(ascii());
-    offset_ = 0;
-    owned_ = true;
-  }
+  assert(!wide_ && alone());
   // Made here as a std::string of its own: changing it changes no one else's.
   return const_cast<std::string&>(*bytes_);
 }
@@ -104,8 +105,7 @@ void EntryText::insert(qsizetype pos, const EntryText& text) {
   assert(pos >= 0 && pos <= size());
   if (text.isEmpty()) return;
   if (!wide_ && text.isAscii()) {
-    const bool alone = owned_ && bytes_.use_count() == 1 && offset_ == 0;
-    if (alone) {
+    if (alone()) {
       ownBytes().insert(static_cast<std::size_t>(pos), text.ascii());
     } else {
       // The copy made with the insertion in it: one allocation, and the text
@@ -134,8 +134,7 @@ void EntryText::remove(qsizetype pos, qsizetype n) {
     text_.remove(pos, n);
     return;
   }
-  const bool alone = owned_ && bytes_.use_count() == 1 && offset_ == 0;
-  if (alone) {
+  if (alone()) {
     ownBytes().erase(static_cast<std::size_t>(pos), static_cast<std::size_t>(n));
   } else {
     // One copy of what stays, not a copy of all and a move of the rest.

@@ -33,14 +33,17 @@ void LineBlocks::clear() {
 
 void LineBlocks::cut(const EntryText& text, qsizetype from, qsizetype n, const Measure& measure,
                      std::vector<Block>& out) {
-  // Pieces of kBlock to 2 kBlock characters (fewer only when the whole is).
+  // Pieces of kBlock to 2 kBlock characters (fewer only when the whole is),
+  // none of them empty unless the whole is: each cut aims kBlock characters
+  // or more past the one before and before the end, and the cursor stop
+  // found there is at most 64 characters on (cursorStopFrom's window).
   const qsizetype pieces = std::max<qsizetype>(1, n / kBlock);
   qsizetype at = from;
   const qsizetype end = from + n;
   for (qsizetype i = 1; i <= pieces; ++i) {
     qsizetype next = i == pieces ? end : cursorStopFrom(text, from + n * i / pieces);
     next = std::clamp(next, at, end);
-    if (next == at && i != pieces) continue;
+    assert(next > at || n == 0);
     out.push_back(Block{next - at, measure(text, at, next - at), nextId_++});
     at = next;
   }
@@ -73,13 +76,15 @@ void LineBlocks::update(const EntryText& text, qsizetype pos, qsizetype removed,
       n += block(first).length;
     }
   }
+  // The empty line keeps one empty block, a longer one has none: what the
+  // change leaves of the blocks it touched comes to nothing only when it
+  // touched them all (a neighbour joined has characters), and only then does
+  // cut() make its one empty piece.
+  assert(n > 0 || (first == 0 && last + 1 == count()));
   std::vector<Block> fresh;
   cut(text, from, n, measure, fresh);
-  if (fresh.empty()) fresh.push_back(Block{0, 0, nextId_++});
   blocks_.erase(blocks_.begin() + first, blocks_.begin() + last + 1);
   blocks_.insert(blocks_.begin() + first, fresh.begin(), fresh.end());
-  // The empty line keeps one empty block; a longer one has no empty blocks.
-  if (blocks_.size() > 1) std::erase_if(blocks_, [](const Block& b) { return b.length == 0; });
   summed_ = false;
 }
 

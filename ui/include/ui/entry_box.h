@@ -5,6 +5,7 @@
 #include <array>
 #include <list>
 #include <memory>
+#include <new>
 
 #include <QBasicTimer>
 #include <QPoint>
@@ -147,6 +148,7 @@ class EntryBox : public QWidget {
   bool handleEvent(QEvent* event);
   // After a failed allocation: the box made whole again, and outOfMemory.
   void recover(bool changed);
+  // Runs `edit`; should an allocation in it fail, the box recovers.
   template <class Edit>
   void guarded(Edit edit);
 
@@ -200,10 +202,17 @@ class EntryBox : public QWidget {
   qreal cursorX() const;
   QRect contentsRectForText() const;
   QRect rectForPos(qsizetype pos) const;
+  // The same rectangle in the box's coordinates.
+  QRect rectForPosInBox(qsizetype pos) const;
   qsizetype xToPos(int x, QTextLine::CursorPosition how = QTextLine::CursorBetweenCharacters) const;
   bool inSelection(int x) const;
   void updateScroll(const QRect& lineRect);
   void setCursorVisible(bool visible);
+  // Whether the style shows the cursor beside a selection.
+  bool cursorShownWithSelection() const;
+  // The box has the focus: the cursor blinks and is shown; with a selection
+  // or a preedit, only if the style shows it beside a selection.
+  void showCursorWithFocus();
   void updateCursorBlinking();
   void setBlinkingCursorEnabled(bool enabled);
   void drag();
@@ -250,5 +259,16 @@ class EntryBox : public QWidget {
   bool clickCausedFocus_ = false;
   bool edited_ = false;  // since the last editingFinished
 };
+
+template <class Edit>
+void EntryBox::guarded(Edit edit) {
+  const qsizetype size = text_.size();
+  const char* bytes = text_.ascii().data();
+  try {
+    edit();
+  } catch (const std::bad_alloc&) {
+    recover(text_.size() != size || text_.ascii().data() != bytes);
+  }
+}
 
 }  // namespace velmora::ui

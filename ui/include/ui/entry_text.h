@@ -44,7 +44,10 @@ class EntryText {
   bool operator==(const EntryText& other) const;
 
  private:
-  // The bytes, made the text's own and alone: safe to change in place.
+  // Whether the bytes are the text's own and no one else's, all of them the
+  // text: safe to change in place.
+  bool alone() const;
+  // The bytes to change in place; only when alone().
   std::string& ownBytes();
   void widen();
 
