@@ -84,8 +84,10 @@ double median(std::vector<double> values) {
   return values[values.size() / 2];
 }
 
-long residentKiB() {
-  std::ifstream status("/proc/self/status");
+// Resident size in KiB of a process (`pid` 0: this one); 0 once it is gone.
+long residentKiB(qint64 pid = 0) {
+  std::ifstream status(pid == 0 ? std::string("/proc/self/status")
+                                : "/proc/" + std::to_string(pid) + "/status");
   std::string key;
   while (status >> key) {
     long kib = 0;
@@ -224,17 +226,6 @@ qint64 workerChild() {
   return 0;
 }
 
-
-// Resident size in MB of a process (`pid` 0: this one).
-double residentMb(qint64 pid = 0) {
-  QFile status(pid == 0 ? QStringLiteral("/proc/self/status") : QStringLiteral("/proc/%1/status").arg(pid));
-  if (!status.open(QIODevice::ReadOnly)) return 0;
-  for (const QByteArray& line : status.readAll().split('\n'))
-    if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ')[0].toDouble() / 1024;
-  return 0;
-}
-
-
 void timeCancel(const QString& precision, int afterMs) {
   TForm1 form;
   form.show();
@@ -242,7 +233,7 @@ void timeCancel(const QString& precision, int afterMs) {
   form.Edit1->setText(QStringLiteral("2"));
   form.Edit2->setText(precision);
   QApplication::processEvents();
-  const double before = residentMb();
+  const double before = residentKiB() / 1024.0;
   QElapsedTimer clock;
   qint64 clicked = -1, worker = 0;
   double workerMb = 0;
@@ -251,7 +242,7 @@ void timeCancel(const QString& precision, int afterMs) {
       auto* dialog = qobject_cast<QProgressDialog*>(widget);
       if (dialog == nullptr || !dialog->isVisible()) continue;
       worker = workerChild();
-      workerMb = worker != 0 ? residentMb(worker) : 0;
+      workerMb = worker != 0 ? residentKiB(worker) / 1024.0 : 0;
       clicked = clock.nsecsElapsed();
       QTest::mouseClick(dialog->findChild<QPushButton*>(), Qt::LeftButton);
       return;
@@ -283,17 +274,14 @@ void timeCancel(const QString& precision, int afterMs) {
   }
   std::printf("  dialog gone %6.1f ms, window under 5 %% %6.1f ms, worker and its memory gone"
               " %6.1f ms (worker %.0f MB; window %.0f MB before, %.0f MB after; %s)\n",
-              dialogGone, idle, workerGone, workerMb, before, residentMb(),
+              dialogGone, idle, workerGone, workerMb, before, residentKiB() / 1024.0,
               form.Edit1->text() == QStringLiteral("2") && form.rootState().fractionDigits == 0
                   ? "state unchanged" : "STATE CHANGED");
 }
 
-
 // Both ways at each size, interleaved: in the window's process and in the
 // worker program.
 void compareWorker(std::vector<QString> sizes) {
-  if (qEnvironmentVariableIsEmpty("VELMORA_WORKER"))
-    qputenv("VELMORA_WORKER", VELMORA_WORKER_PROGRAM);
   if (sizes.empty()) {
     for (const char* size : {"10000", "30000", "100000", "300000", "1000000", "10000000"})
       sizes.push_back(QString::fromLatin1(size));

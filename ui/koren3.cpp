@@ -1,7 +1,6 @@
 #include "ui/koren3.h"
 
 #include <algorithm>
-#include <cassert>
 #include <exception>
 #include <limits>
 #include <new>
@@ -134,6 +133,11 @@ QRadioButton* makeRadio(QWidget* parent, const char* name, QRect place, const QS
   return radio;
 }
 
+// Numbers written as the window's language writes them.
+QLocale numberLocale(bool english) {
+  return english ? QLocale(QLocale::English) : QLocale(QLocale::Russian);
+}
+
 // Box size and the picture's natural size, in turn.
 void toggleNaturalSize(ui::PictureBox* box) {
   if (!box->autoSize()) {
@@ -239,14 +243,11 @@ void TForm1::bindHandlers() {
   // What the user puts in Edit1 is theirs: a precision change leaves it be.
   connect(Edit1, &ui::EntryBox::textEdited, this, [this](bool inserted) {
     if (inserted) programText_ = false;
-    if (resultShown_) {
-      resultShown_ = false;
-      resultShownChanged();
-    }
+    resultNoLongerShown();
   });
   connect(Edit1, &ui::EntryBox::cursorPositionChanged, this, &TForm1::showDigitAtCursor);
   connect(Edit1, &ui::EntryBox::outOfMemory, this,
-          [this] { showFailure(ui::failedRun(std::make_exception_ptr(std::bad_alloc()))); });
+          [this] { showFailure(engine::Error::OutOfMemory); });
 
   goToDigit_ = new QAction(this);
   goToDigit_->setObjectName(QStringLiteral("GoToDigit"));
@@ -323,7 +324,7 @@ engine::RunResult::Status TForm1::runAndShow(const ui::LongRun::Work& work,
       break;
     }
     case engine::RunResult::Status::Failed:
-      showFailure(result);
+      showFailure(result.error);
       break;
     case engine::RunResult::Status::Cancelled:
       break;
@@ -331,12 +332,12 @@ engine::RunResult::Status TForm1::runAndShow(const ui::LongRun::Work& work,
   return result.status;
 }
 
-void TForm1::showFailure(const engine::RunResult& failure) {
+void TForm1::showFailure(engine::Error error) {
   const ui::Messages messages = english() ? ui::englishMessages() : ui::russianMessages();
-  const std::string_view text = engine::errorText(failure.error);
+  const std::string_view text = engine::errorText(error);
   ui::showError(this,
-                failure.error == engine::Error::NotANumber   ? messages.notANumber
-                : failure.error == engine::Error::Unexpected ? messages.unexpected
+                error == engine::Error::NotANumber   ? messages.notANumber
+                : error == engine::Error::Unexpected ? messages.unexpected
                 : QString::fromUtf8(text.data(), qsizetype(text.size())),
                 messages.ok);
 }
@@ -347,7 +348,7 @@ void TForm1::handleFailures(const std::function<void()>& body) {
   try {
     body();
   } catch (const std::bad_alloc&) {
-    showFailure(ui::failedRun(std::current_exception()));
+    showFailure(ui::failedRun(std::current_exception()).error);
   }
 }
 
@@ -373,10 +374,7 @@ bool TForm1::roomToShow(qint64 characters) {
       static_cast<std::uint64_t>(std::max<qint64>(characters, 0)) * kShowBytesPerCharacter +
       kShowFixedBytes;
   if (engine::memoryAvailable(bytes)) return true;
-  engine::RunResult refused;
-  refused.status = engine::RunResult::Status::Failed;
-  refused.error = engine::Error::OutOfMemory;
-  showFailure(refused);
+  showFailure(engine::Error::OutOfMemory);
   return false;
 }
 
@@ -404,17 +402,23 @@ void TForm1::Edit2Change() {
   if (!programText_) return;
   handleFailures([this, &before] {
     const ui::EntryText& shown = Edit1->content();
-    const std::string wide = shown.isAscii() ? std::string() : shown.toUtf8();
+    // The display copy is ASCII: a text with any other character is no
+    // beginning of it. A text that had one keeps its UTF-16 form once it is
+    // gone (the box emptied by the clear button): its characters are ASCII.
+    std::string narrowed;
+    if (!shown.isAscii()) {
+      for (qsizetype i = 0; i < shown.size(); ++i)
+        if (shown.at(i).unicode() >= 0x80) return;
+      narrowed = shown.toUtf8();
+    }
     const engine::PrecisionPlan plan = engine::planPrecisionChange(
-        *state_, shown.isAscii() ? shown.ascii() : std::string_view(wide),
+        *state_, shown.isAscii() ? shown.ascii() : std::string_view(narrowed),
         Edit2->text().toStdString());
     switch (plan.kind) {
       case engine::PrecisionPlan::Kind::Nothing:
         break;
       case engine::PrecisionPlan::Kind::Recut:
-        // A cut is a beginning of the display copy, and shown as one.
-        assert(state_->display.compare(0, plan.shown.size(), plan.shown) == 0);
-        showResult(state_, static_cast<qsizetype>(plan.shown.size()));
+        showResult(state_, static_cast<qsizetype>(plan.shownLength));
         break;
       case engine::PrecisionPlan::Kind::Continue: {
         const auto integerPart =
@@ -442,10 +446,7 @@ void TForm1::restorePrecisionText(const QString& text) {
 void TForm1::Button2Click() {
   Edit1->clear();
   programText_ = true;
-  if (resultShown_) {
-    resultShown_ = false;
-    resultShownChanged();
-  }
+  resultNoLongerShown();
 }
 
 void TForm1::RadioButton1Click() {
@@ -467,6 +468,12 @@ qsizetype TForm1::shownComma() const {
   return comma_;
 }
 
+void TForm1::resultNoLongerShown() {
+  if (!resultShown_) return;
+  resultShown_ = false;
+  resultShownChanged();
+}
+
 // Save and "go to digit" are there while Edit1 shows a result (the second
 // while it has digits after the comma); the tooltip follows.
 void TForm1::resultShownChanged() {
@@ -481,7 +488,7 @@ QString TForm1::digitAtCursor() const {
   const qsizetype n = comma < 0 ? 0 : Edit1->cursorPosition() - comma - 1;
   if (n < 1) return {};
   const ui::ResultCaptions captions = english() ? ui::englishResult() : ui::russianResult();
-  const QLocale numbers = english() ? QLocale(QLocale::English) : QLocale(QLocale::Russian);
+  const QLocale numbers = numberLocale(english());
   return captions.digitAt.arg(numbers.toString(static_cast<qlonglong>(n)));
 }
 
@@ -563,7 +570,7 @@ void TForm1::GoToDigitClick() {
   const qint64 last = Edit1->length() - comma - 1;
   if (last < 1) return;
   const ui::ResultCaptions captions = english() ? ui::englishResult() : ui::russianResult();
-  const QLocale numbers = english() ? QLocale(QLocale::English) : QLocale(QLocale::Russian);
+  const QLocale numbers = numberLocale(english());
   const int most = static_cast<int>(std::min<qint64>(last, std::numeric_limits<int>::max()));
   const int now =
       static_cast<int>(std::clamp<qint64>(Edit1->cursorPosition() - comma - 1, 1, most));

@@ -47,31 +47,26 @@ WorkingWindow::WorkingWindow(QWidget* owner) : QPlainTextEdit(owner) {
   if (owner != nullptr) owner->installEventFilter(this);
 }
 
-void WorkingWindow::setPage(const QString& caption, const QString& text) {
+void WorkingWindow::followPage(const QString& caption, const QString& text) {
   setWindowTitle(caption);
   setPlainText(text);
   moveCursor(QTextCursor::Start);
 }
 
-void WorkingWindow::followPage(const QString& caption, const QString& text) {
-  setPage(caption, text);
-}
-
 void WorkingWindow::showPage(const QString& caption, const QString& text) {
-  setPage(caption, text);
-
-  // The text's own size, then the frame and margins around it, with room for
-  // one more character and one more line, which the scrolling of the text
-  // edit asks before it shows the whole page without a scroll bar.
-  const QFontMetrics metrics(font());
-  const QStringList lines = text.split(u'\n');
-  int widest = 0;
-  for (const QString& line : lines) widest = std::max(widest, metrics.horizontalAdvance(line));
-  const int margins = 2 * (frameWidth() + static_cast<int>(document()->documentMargin()));
-  QSize wanted(widest + metrics.horizontalAdvance(u'0') + margins,
-               static_cast<int>(lines.size() + 1) * metrics.lineSpacing() + margins);
+  followPage(caption, text);
   const QScreen* on = parentWidget() != nullptr ? parentWidget()->screen() : screen();
   if (on != nullptr && !isVisible()) {
+    // The text's own size, then the frame and margins around it, with room
+    // for one more character and one more line, which the scrolling of the
+    // text edit asks before it shows the whole page without a scroll bar.
+    const QFontMetrics metrics(font());
+    const QStringList lines = text.split(u'\n');
+    int widest = 0;
+    for (const QString& line : lines) widest = std::max(widest, metrics.horizontalAdvance(line));
+    const int margins = 2 * (frameWidth() + static_cast<int>(document()->documentMargin()));
+    QSize wanted(widest + metrics.horizontalAdvance(u'0') + margins,
+                 static_cast<int>(lines.size() + 1) * metrics.lineSpacing() + margins);
     const QRect room = on->availableGeometry();
     // Beside the main window, on the side with more room; the frame's width
     // kept free on each side.

@@ -84,7 +84,7 @@ TEST_P(PrecisionChange, Sequence) {
       const engine::PrecisionPlan plan = engine::planPrecisionChange(state, shown, step.operands[1]);
       kind = kindName(plan.kind);
       if (plan.kind == engine::PrecisionPlan::Kind::Recut) {
-        shown = plan.shown;
+        shown = state.display.substr(0, plan.shownLength);
       } else if (plan.kind == engine::PrecisionPlan::Kind::Continue) {
         ASSERT_GT(plan.precision, state.fractionDigits);
         const engine::RunResult run = engine::continueRoot(state, plan.precision);

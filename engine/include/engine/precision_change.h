@@ -1,8 +1,8 @@
 // What a new precision text does to the shown result.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <string>
 #include <string_view>
 
 #include "engine/root_state.h"
@@ -12,11 +12,12 @@ namespace velmora::engine {
 struct PrecisionPlan {
   enum class Kind {
     Nothing,   // the shown text is not the stored result, or the text is empty
-    Recut,     // show `shown`, cut from the display copy; the state stays
+    Recut,     // show the first `shownLength` characters of the display copy;
+               // the state stays
     Continue,  // compute up to `precision` digits with continueRoot
   };
   Kind kind = Kind::Nothing;
-  std::string shown;
+  std::size_t shownLength = 0;
   std::int64_t precision = 0;
 };
 

@@ -15,7 +15,6 @@
 #include "ui/date_rule.h"
 #include "ui/entry_box.h"
 #include "ui/long_run.h"
-#include "ui/working_window.h"
 
 class QAction;
 class QLabel;
@@ -70,8 +69,6 @@ class TForm1 : public QWidget {
   // The shown result written to `path`, whole or not at all; a failure is
   // told in the error box. Returns whether it was written.
   bool saveResultTo(const QString& path);
-  // The working window, while one is open.
-  velmora::ui::WorkingWindow* workingWindow() const { return working_; }
 
   void setDateSource(velmora::ui::DateSource source) { dates_ = std::move(source); }
 
@@ -125,14 +122,16 @@ class TForm1 : public QWidget {
   // result without one.
   qsizetype shownComma() const;
   void resultShownChanged();
+  // Edit1 no longer shows a result (edited or cleared): its entries go.
+  void resultNoLongerShown();
   // "Digit N after the comma" for the cursor in a shown result; empty
   // elsewhere.
   QString digitAtCursor() const;
   void showDigitAtCursor();
   std::optional<QString> workingPageNow() const;
   void refreshWorking();
-  // The error box for a failed run or handler.
-  void showFailure(const velmora::engine::RunResult& failure);
+  // The error box for a failed run or handler: why it failed.
+  void showFailure(velmora::engine::Error error);
   void handleFailures(const std::function<void()>& body);
 
   QScrollArea* scroll_ = nullptr;

@@ -18,8 +18,9 @@ class WorkingWindow : public QPlainTextEdit {
  public:
   explicit WorkingWindow(QWidget* owner);
 
-  // Shows `text` under `caption`, sized to the text as far as the screen
-  // beside the owner allows, placed there, and raised.
+  // Shows `text` under `caption`, raised; a page not in view yet is first
+  // sized to the text as far as the screen beside the owner allows, and
+  // placed there.
   void showPage(const QString& caption, const QString& text);
   // The page follows a new result or language where it stands: same size,
   // same place, not raised.
@@ -27,9 +28,6 @@ class WorkingWindow : public QPlainTextEdit {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
-
- private:
-  void setPage(const QString& caption, const QString& text);
 };
 
 // The page of the working of `radicand` with `fractionDigits` digits after the
