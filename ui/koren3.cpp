@@ -319,8 +319,7 @@ engine::RunResult::Status TForm1::runAndShow(const ui::LongRun::Work& work,
     case engine::RunResult::Status::Done: {
       auto state = std::make_shared<const engine::RootState>(std::move(result.state));
       const auto length = static_cast<qsizetype>(state->display.size());
-      if (radicand) workingRadicand_ = std::move(*radicand);
-      showResult(std::move(state), length);
+      showResult(std::move(state), length, std::move(radicand));
       break;
     }
     case engine::RunResult::Status::Failed:
@@ -354,11 +353,15 @@ void TForm1::handleFailures(const std::function<void()>& body) {
 
 // A long result is read from its start: the integer part and the comma first.
 // Edit1 shows the state's display copy itself, so that showing a result
-// copies nothing; should showing fail, the state stays as it was.
-void TForm1::showResult(std::shared_ptr<const engine::RootState> state, qsizetype length) {
+// copies nothing; should showing fail, the state and the working's radicand
+// stay as they were.
+void TForm1::showResult(std::shared_ptr<const engine::RootState> state, qsizetype length,
+                        std::optional<std::string> radicand) {
   std::shared_ptr<const std::string> display(state, &state->display);
   Edit1->setText(ui::EntryText(std::move(display), length));
   state_ = std::move(state);
+  // The radicand goes with its state: the working page below reads both.
+  if (radicand) workingRadicand_ = std::move(*radicand);
   shownLength_ = length;
   const std::size_t comma = state_->display.find(',');
   comma_ = comma == std::string::npos ? -1 : static_cast<qsizetype>(comma);

@@ -108,13 +108,15 @@ class TForm1 : public QWidget {
   // the root state and Edit1 shows it, on failure the error box says why.
   // Returns how the run ended.
   // `radicand`, for a start press: the text the working reads, kept once
-  // the run has left its state.
+  // the run's state is shown.
   velmora::engine::RunResult::Status runAndShow(const velmora::ui::LongRun::Work& work,
                                                 std::optional<std::string> radicand = std::nullopt);
   void restorePrecisionText(const QString& text);
   // Edit1 shows the first `length` characters of the display copy of `state`,
-  // which becomes the root state (a cut keeps the same state).
-  void showResult(std::shared_ptr<const velmora::engine::RootState> state, qsizetype length);
+  // which becomes the root state (a cut keeps the same state), with
+  // `radicand`, when given, as the radicand of its working.
+  void showResult(std::shared_ptr<const velmora::engine::RootState> state, qsizetype length,
+                  std::optional<std::string> radicand = std::nullopt);
   // Whether showing a result of `characters` characters would find its memory;
   // if not, says "Out of memory." and the run does not start.
   bool roomToShow(qint64 characters);
