@@ -1,4 +1,4 @@
-// The transform multiplication (newton/fast_multiply.h) beside GMP's, on
+// The transform multiplication (ntt/fast_multiply.h) beside GMP's, on
 // random operands of n limbs each:
 //
 //   BM_FastMultiply/n/threads   fastMultiply, its scratch kept from one
@@ -24,7 +24,7 @@
 #include <random>
 #include <vector>
 
-#include "newton/fast_multiply.h"
+#include "ntt/fast_multiply.h"
 
 namespace {
 

@@ -15,11 +15,11 @@
 #include <vector>
 
 #include "engine/extraction.h"
-#include "newton/decimal_conversion.h"
+#include "bignum/decimal_conversion.h"
 #include "newton/fraction_digits.h"
-#include "newton/memory_budget.h"
+#include "memory/memory_budget.h"
 #include "newton/newton_root.h"
-#include "newton/products.h"
+#include "bignum/products.h"
 #include "run/tuning.h"
 
 namespace engine = velmora::engine;

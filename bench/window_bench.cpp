@@ -67,9 +67,9 @@
 #include <QTimer>
 
 #include "engine/extraction.h"
-#include "ui/entry_box.h"
-#include "ui/koren3.h"
-#include "ui/run_task.h"
+#include "entry_box/entry_box.h"
+#include "window/koren3.h"
+#include "runs/run_task.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "newton/products.h"
+#include "bignum/products.h"
 #include "newton/fraction_digits.h"
 
 #include <cassert>
@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "newton/newton_root.h"
-#include "newton/two_threads.h"
+#include "bignum/two_threads.h"
 
 namespace velmora::engine {
 namespace {

@@ -16,8 +16,8 @@
 #include <cstdint>
 #include <functional>
 
-#include "newton/check.h"
-#include "newton/decimal_conversion.h"
+#include "bignum/check.h"
+#include "bignum/decimal_conversion.h"
 
 namespace velmora::engine {
 

@@ -8,8 +8,8 @@
 #include <memory>
 #include <vector>
 
-#include "newton/check.h"
-#include "newton/two_threads.h"
+#include "bignum/check.h"
+#include "bignum/two_threads.h"
 
 namespace velmora::engine {
 

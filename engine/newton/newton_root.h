@@ -17,7 +17,7 @@
 #include <array>
 #include <functional>
 
-#include "newton/products.h"
+#include "bignum/products.h"
 
 namespace velmora::engine {
 

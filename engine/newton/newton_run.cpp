@@ -1,4 +1,4 @@
-#include "newton/products.h"
+#include "bignum/products.h"
 #include "newton/newton_run.h"
 
 #include <algorithm>
@@ -8,13 +8,13 @@
 #include <optional>
 #include <string>
 
-#include "newton/check.h"
-#include "newton/decimal_conversion.h"
+#include "bignum/check.h"
+#include "bignum/decimal_conversion.h"
 #include "newton/fraction_digits.h"
-#include "newton/memory_budget.h"
-#include "newton/natural_value.h"
+#include "memory/memory_budget.h"
+#include "bignum/natural_value.h"
 #include "newton/newton_root.h"
-#include "newton/two_threads.h"
+#include "bignum/two_threads.h"
 #include "run/new_state.h"
 #include "run/result_stream.h"
 

@@ -8,10 +8,10 @@
 
 #include "engine/errors.h"
 #include "engine/radicand.h"
-#include "newton/products.h"
-#include "newton/check.h"
-#include "newton/decimal_conversion.h"
-#include "newton/natural_value.h"
+#include "bignum/products.h"
+#include "bignum/check.h"
+#include "bignum/decimal_conversion.h"
+#include "bignum/natural_value.h"
 #include "newton/newton_root.h"
 
 namespace velmora::engine {

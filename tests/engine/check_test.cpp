@@ -7,7 +7,7 @@
 #include <string>
 
 #include "engine/extraction.h"
-#include "newton/check.h"
+#include "bignum/check.h"
 #include "run/tuning.h"
 #include "support/random_digits.h"
 

@@ -18,9 +18,9 @@
 #include <thread>
 #include <vector>
 
-#include "newton/fast_multiply.h"
-#include "newton/ntt_kernels.h"
-#include "newton/ntt_plan.h"
+#include "ntt/fast_multiply.h"
+#include "ntt/jobs.h"
+#include "ntt/plan.h"
 #include "run/run_meter.h"
 #include "support/random_digits.h"
 

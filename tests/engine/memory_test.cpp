@@ -8,8 +8,8 @@
 #include <string>
 
 #include "engine/extraction.h"
-#include "newton/fast_multiply.h"
-#include "newton/memory_budget.h"
+#include "ntt/fast_multiply.h"
+#include "memory/memory_budget.h"
 #include "newton/newton_run.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "engine/extraction.h"
-#include "newton/decimal_conversion.h"
+#include "bignum/decimal_conversion.h"
 #include "newton/newton_root.h"
 #include "run/tuning.h"
 #include "support/random_digits.h"

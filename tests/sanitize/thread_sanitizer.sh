@@ -23,6 +23,6 @@ export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$sourc
   --gtest_filter='Seams.*:SharedState.*:*/RunControl.*Cancel*:MemoryPlan.*:FastMultiply.StopsWithRunCancelled:FastMultiply.MatchesGmpOnRandomProducts:FastMultiply.MatchesGmpThroughEveryBranch:FastMultiply.PiecesOfTheRecombinationMeetRight'
 export QT_QPA_PLATFORM=offscreen
 # This build keeps the window's long runs in its own process, off the GUI
-# thread (ui/run_task.cpp): the sanitizer cannot follow a worker's start.
+# thread (ui/runs/run_task.cpp): the sanitizer cannot follow a worker's start.
 "$build_dir/tests/ui/velmora_ui_long_run_test"
 "$build_dir/tests/ui/velmora_ui_extraction_test"

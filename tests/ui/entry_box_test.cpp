@@ -12,7 +12,7 @@
 #include <QTest>
 
 #include "address_limit.h"
-#include "ui/entry_box.h"
+#include "entry_box/entry_box.h"
 
 using velmora::ui::EntryBox;
 using velmora::ui::EntryText;

@@ -5,7 +5,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "ui/input_hold.h"
+#include "runs/input_hold.h"
 
 using velmora::ui::InputHold;
 

@@ -13,7 +13,7 @@
 #include <QTest>
 #include <QTimer>
 
-#include "ui/long_run.h"
+#include "runs/long_run.h"
 #include "window_fixture.h"
 
 using velmora::engine::RunControl;

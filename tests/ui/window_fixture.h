@@ -10,8 +10,8 @@
 #include <QTest>
 #include <QTimer>
 
-#include "ui/date_rule.h"
-#include "ui/koren3.h"
+#include "window/date_rule.h"
+#include "window/koren3.h"
 
 namespace velmora::test {
 

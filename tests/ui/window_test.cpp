@@ -7,7 +7,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 
-#include "ui/picture_box.h"
+#include "window/picture_box.h"
 #include "window_fixture.h"
 
 using velmora::test::openWindow;

@@ -13,7 +13,7 @@
 #include <QTemporaryDir>
 
 #include "engine/extraction.h"
-#include "ui/run_task.h"
+#include "runs/run_task.h"
 #include "window_fixture.h"
 
 using velmora::engine::RootState;

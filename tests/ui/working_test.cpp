@@ -9,7 +9,7 @@
 #include <QScreen>
 #include <QScrollBar>
 
-#include "ui/working_window.h"
+#include "window/working_window.h"
 #include "window_fixture.h"
 
 using velmora::test::OnDialog;

@@ -1,0 +1,143 @@
+#include "bignum/check.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <random>
+
+namespace velmora::engine {
+Modulus::Modulus(std::uint64_t p)
+    : p_(p),
+      shift_(__builtin_clzll(p)),
+      d_(p << shift_),
+      v_(static_cast<std::uint64_t>(~static_cast<Word2>(0) / d_)),  // the 2^64 drops out
+      tenTo19_(10000000000000000000ULL % p) {}
+
+namespace {
+
+// The value of 8 decimal digits, read as one little-endian word: pairs, then
+// quadruples, then all eight combined by multiplications (the usual SWAR
+// reading of digits).
+std::uint64_t eightDigits(const char* text) {
+  std::uint64_t v = 0;
+  std::memcpy(&v, text, 8);
+  v -= 0x3030303030303030ULL;
+  v = v * 10 + (v >> 8);
+  v = (((v & 0x000000FF000000FFULL) * (100 + (1000000ULL << 32))) +
+       (((v >> 16) & 0x000000FF000000FFULL) * (1 + (10000ULL << 32)))) >> 32;
+  return v;
+}
+
+// The value of 19 decimal digits.
+std::uint64_t nineteenDigits(const char* text) {
+  const std::uint64_t head = static_cast<std::uint64_t>(text[0] - '0') * 100 +
+                             static_cast<std::uint64_t>(text[1] - '0') * 10 +
+                             static_cast<std::uint64_t>(text[2] - '0');
+  return (head * 100000000 + eightDigits(text + 3)) * 100000000 + eightDigits(text + 11);
+}
+
+}  // namespace
+
+std::uint64_t Modulus::pow(std::uint64_t b, std::uint64_t e) const {
+  std::uint64_t r = 1 % p_;
+  b %= p_;
+  for (; e != 0; e >>= 1) {
+    if (e & 1) r = mul(r, b);
+    b = mul(b, b);
+  }
+  return r;
+}
+
+std::uint64_t Modulus::of(const mpz_class& v) const {
+  const std::size_t n = mpz_size(v.get_mpz_t());
+  if (n == 0) return 0;
+  const std::uint64_t r = mpn_mod_1(mpz_limbs_read(v.get_mpz_t()), static_cast<mp_size_t>(n), p_);
+  return mpz_sgn(v.get_mpz_t()) < 0 && r != 0 ? p_ - r : r;
+}
+
+std::uint64_t Modulus::ofDigits(const char* text, std::size_t n) const {
+  // Nineteen digits a word, Horner's rule in base 10^19.
+  std::uint64_t r = 0;
+  const std::size_t head = n % 19;
+  for (std::size_t i = 0; i < head; ++i) r = r * 10 + static_cast<std::uint64_t>(text[i] - '0');
+  r %= p_;
+  for (std::size_t at = head; at < n; at += 19) r = shiftWord(r, nineteenDigits(text + at));
+  return r;
+}
+
+std::array<std::uint64_t, CheckPrimes::kCount> CheckPrimes::ofDigits(const char* text, std::size_t n) const {
+  std::array<std::uint64_t, kCount> r{};
+  const std::size_t head = n % 19;
+  std::uint64_t word = 0;
+  for (std::size_t i = 0; i < head; ++i) word = word * 10 + static_cast<std::uint64_t>(text[i] - '0');
+  for (std::size_t k = 0; k < kCount; ++k) r[k] = word % moduli[k].prime();
+  for (std::size_t at = head; at < n; at += 19) {
+    word = nineteenDigits(text + at);
+    for (std::size_t k = 0; k < kCount; ++k) r[k] = moduli[k].shiftWord(r[k], word);
+  }
+  return r;
+}
+
+CheckPrimes CheckPrimes::draw() {
+  static thread_local std::mt19937_64 random{std::random_device{}()};
+  const auto one = [] {
+    for (;;) {
+      mpz_class p;
+      mpz_set_ui(p.get_mpz_t(), (random() >> (64 - Modulus::kBits)) | (std::uint64_t{1} << (Modulus::kBits - 1)));
+      mpz_nextprime(p.get_mpz_t(), p.get_mpz_t());
+      if (mpz_sizeinbase(p.get_mpz_t(), 2) == Modulus::kBits) return Modulus(mpz_get_ui(p.get_mpz_t()));
+    }
+  };
+  return CheckPrimes{{one(), one()}};
+}
+
+void checkFailed(const char*) { throw ResultCheckFailed{}; }
+
+bool remainderWithinBounds(const mpz_class& root, const mpz_class& rem) {
+  if (mpz_sgn(rem.get_mpz_t()) < 0) return false;
+  if (mpz_sgn(rem.get_mpz_t()) == 0) return true;
+  // rem = r 2^er, root = d 2^ed with r, d in [1/2, 1) to 53 bits: each within
+  // 2^-52 relative, 3 root^2 + 3 root within 2^-50 of 3 d^2 2^(2 ed).
+  long er = 0, ed = 0;
+  const double r = mpz_get_d_2exp(&er, rem.get_mpz_t());
+  const double d = mpz_get_d_2exp(&ed, root.get_mpz_t());
+  const double bound = 3 * d * d;  // times 2^(2 ed)
+  const double ratio = std::ldexp(r / bound, static_cast<int>(std::clamp(er - 2 * ed, -1000L, 1000L)));
+  // Below 3 root^2 surely within; above it by more than the 3 root term
+  // (under 2^-60 of it for roots past 64 bits) surely not.
+  if (ratio < 1 - 1e-12) return true;
+  if (ratio > 1 + 1e-12 && mpz_sizeinbase(root.get_mpz_t(), 2) > 64) return false;
+  const mpz_class limit = 3 * root * (root + 1);
+  return rem <= limit;
+}
+
+void verifyRootAndRemainder(const CheckPrimes& check, const std::array<std::uint64_t, 2>& radicand,
+                            const mpz_class& root, const mpz_class& rem, const char* text, std::size_t digits) {
+  const auto shown = check.ofDigits(text, digits);
+  for (std::size_t i = 0; i < check.moduli.size(); ++i) {
+    const Modulus& p = check.moduli[i];
+    const std::uint64_t d = p.of(root);
+    if (shown[i] != d) checkFailed("the root's digits");
+    if (p.add(p.mul(p.mul(d, d), d), p.of(rem)) != radicand[i]) checkFailed("root and remainder");
+  }
+  if (!remainderWithinBounds(root, rem)) checkFailed("the remainder's bounds");
+}
+
+Fault& injectedFault() {
+  static Fault fault = Fault::None;
+  return fault;
+}
+
+void strike(Fault fault, mpz_class& v, unsigned long bit) {
+  if (injectedFault() != fault) return;
+  injectedFault() = Fault::None;
+  mpz_combit(v.get_mpz_t(), bit);
+}
+
+void strike(Fault fault, char* digit) {
+  if (injectedFault() != fault) return;
+  injectedFault() = Fault::None;
+  *digit = *digit == '9' ? '0' : static_cast<char>(*digit + 1);
+}
+
+}  // namespace velmora::engine

@@ -1,0 +1,272 @@
+#include "runs/worker_run.h"
+
+#include <algorithm>
+#include <new>
+#include <stdexcept>
+#include <utility>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+
+#include "engine/radicand.h"
+#include "engine/restored_state.h"
+
+namespace velmora::ui {
+
+namespace {
+
+namespace frame = worker::frame;
+
+// The request goes out in pieces of this size, each written once the last
+// has left (bytesWritten).
+constexpr std::size_t kWritePiece = std::size_t{1} << 20;
+// What is kept of the worker's standard error: GMP's last word before it
+// aborts.
+constexpr std::size_t kErrorTail = 4096;
+
+QString programFile() {
+  QString name = QString::fromUtf8(worker::kProgramName.data(), qsizetype(worker::kProgramName.size()));
+#ifdef Q_OS_WIN
+  name += QStringLiteral(".exe");
+#endif
+  return name;
+}
+
+// The processes of this program's control group that any OOM killer ended
+// so far (cgroup v2's memory.events); nothing where the system does not say.
+// A worker inherits the window's group, so a count that rose while it ran
+// tells a kernel's kill for memory from any other.
+std::optional<long long> oomKills() {
+#ifdef Q_OS_LINUX
+  QFile cgroups(QStringLiteral("/proc/self/cgroup"));
+  if (!cgroups.open(QIODevice::ReadOnly)) return std::nullopt;
+  QString group;
+  for (const QByteArray& line : cgroups.readAll().split('\n'))
+    if (line.startsWith("0::")) group = QString::fromUtf8(line.mid(3));
+  if (group.isEmpty()) return std::nullopt;
+  QFile events(QStringLiteral("/sys/fs/cgroup") + group + QStringLiteral("/memory.events"));
+  if (!events.open(QIODevice::ReadOnly)) return std::nullopt;
+  for (const QByteArray& line : events.readAll().split('\n')) {
+    if (!line.startsWith("oom_kill ")) continue;
+    bool ok = false;
+    const long long count = line.mid(9).trimmed().toLongLong(&ok);
+    if (ok) return count;
+  }
+#endif
+  return std::nullopt;
+}
+
+// The last words of a process that found no memory: the engine's, when GMP
+// cannot have any even outside the run's plan; GMP's own before it aborts;
+// the C++ runtime's for an exhausted allocation nothing caught.
+bool saysOutOfMemory(const std::string& errors) {
+  for (const std::string_view words : {engine::errorText(engine::Error::OutOfMemory),
+                                       std::string_view("Cannot allocate memory"),
+                                       std::string_view("std::bad_alloc")}) {
+    if (errors.find(words) != std::string::npos) return true;
+  }
+  return false;
+}
+
+engine::RunResult failedWith(engine::Error error) {
+  engine::RunResult result;
+  result.status = engine::RunResult::Status::Failed;
+  result.error = error;
+  return result;
+}
+
+}  // namespace
+
+QString workerProgram() {
+  const QString named = qEnvironmentVariable(worker::kProgramVariable.data());
+  if (!named.isEmpty()) return named;
+  const QString dir = QCoreApplication::applicationDirPath();
+  for (const QString& path :
+       {dir + u'/' + programFile(),
+        dir + QStringLiteral("/" VELMORA_LIBEXEC_FROM_BIN "/velmora/") + programFile()}) {
+    if (QFileInfo(path).isExecutable()) return path;
+  }
+  return {};
+}
+
+WorkerRun::WorkerRun(WorkerRequest request, const engine::RunControl& control)
+    : request_(std::move(request)), control_(control), process_(new QProcess) {
+  connect(process_, &QProcess::bytesWritten, this, &WorkerRun::writeRequest);
+  connect(process_, &QProcess::readyReadStandardOutput, this, &WorkerRun::readReply);
+  connect(process_, &QProcess::readyReadStandardError, this, &WorkerRun::readErrors);
+  connect(process_, &QProcess::finished, this, &WorkerRun::exited);
+  connect(process_, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
+    if (error != QProcess::FailedToStart) return;
+    qWarning("velmora: the worker program %s cannot be started: %s",
+             qPrintable(process_->program()), qPrintable(process_->errorString()));
+    fail(engine::Error::Unexpected);
+  });
+}
+
+WorkerRun::~WorkerRun() {
+  if (process_ != nullptr && process_->state() != QProcess::NotRunning) process_->kill();
+  letGo();
+}
+
+void WorkerRun::start() {
+  const QString program = workerProgram();
+  if (program.isEmpty()) {
+    qWarning("velmora: no worker program: %s names none, and there is none in %s or %s",
+             worker::kProgramVariable.data(), qPrintable(QCoreApplication::applicationDirPath()),
+             qPrintable(QCoreApplication::applicationDirPath() +
+                        QStringLiteral("/" VELMORA_LIBEXEC_FROM_BIN "/velmora")));
+    fail(engine::Error::Unexpected);
+    return;
+  }
+  // The request's frames, the payloads read where they lie.
+  const auto add = [this](std::string_view name, std::string_view payload) {
+    headers_.push_back(worker::frameHeader(name, payload.size()));
+    pieces_.push_back(headers_.back());
+    pieces_.push_back(payload);
+  };
+  add(frame::kRadicand, request_.radicand);
+  if (request_.from) {
+    add(frame::kRoot, request_.from->rootDigits.text());
+    headers_.push_back(std::to_string(request_.from->fractionDigits));
+    const std::string& fractionDigits = headers_.back();
+    add(frame::kFractionDigits, fractionDigits);
+  }
+  headers_.push_back(std::to_string(request_.precision));
+  const std::string& precision = headers_.back();
+  add(frame::kPrecision, precision);
+  add(frame::kRun, {});
+
+  oomKillsBefore_ = oomKills();
+  process_->start(program, {});
+  if (!finished_ && process_->state() != QProcess::NotRunning) writeRequest();
+}
+
+void WorkerRun::writeRequest() {
+  while (process_ != nullptr && piece_ < pieces_.size() &&
+         process_->bytesToWrite() < qint64(kWritePiece)) {
+    const std::string_view piece = pieces_[piece_];
+    const std::size_t n = std::min(kWritePiece, piece.size() - offset_);
+    if (n > 0 && process_->write(piece.data() + offset_, qint64(n)) < 0) return;
+    offset_ += n;
+    if (offset_ == piece.size()) {
+      ++piece_;
+      offset_ = 0;
+    }
+  }
+}
+
+void WorkerRun::readReply() {
+  // Nothing may escape into the event loop: a reply too long for the
+  // window's memory ends the run, the worker with it.
+  try {
+    while (process_ != nullptr && !broken_) {
+      const std::span<char> space = reader_.space();
+      const qint64 got = process_->read(space.data(), qint64(space.size()));
+      if (got <= 0) return;
+      if (!reader_.advance(std::size_t(got))) {
+        broken_ = true;
+        return;
+      }
+      if (reader_.hasFrame()) take(reader_.take());
+    }
+  } catch (const std::bad_alloc&) {
+    end(failedWith(engine::Error::OutOfMemory));
+  } catch (const std::length_error&) {
+    end(failedWith(engine::Error::OutOfMemory));
+  }
+}
+
+void WorkerRun::readErrors() {
+  if (process_ == nullptr) return;
+  errors_ += process_->readAllStandardError().toStdString();
+  if (errors_.size() > kErrorTail) errors_.erase(0, errors_.size() - kErrorTail);
+}
+
+void WorkerRun::take(worker::Frame f) {
+  if (f.name == frame::kProgress) {
+    const std::optional<engine::Progress> progress = worker::readProgress(f.payload);
+    if (!progress) broken_ = true;
+    else if (control_.progress) control_.progress(*progress);
+  } else if (f.name == frame::kFractionDigits) {
+    fractionDigits_ = worker::readNumber(f.payload);
+    broken_ = !fractionDigits_;
+  } else if (f.name == frame::kRoot) {
+    rootDigits_ = std::move(f.payload);
+  } else if (f.name == frame::kDone) {
+    done_ = true;
+  } else if (f.name == frame::kFailed) {
+    failure_ = worker::errorNamed(f.payload);
+    broken_ = !failure_;
+  } else {
+    broken_ = true;
+  }
+}
+
+void WorkerRun::exited(int exitCode, QProcess::ExitStatus status) {
+  readReply();
+  readErrors();
+  if (finished_) return;
+  const bool replied = status == QProcess::NormalExit && exitCode == 0 && !broken_ &&
+                       reader_.atBoundary();
+  if (replied && failure_) {
+    finish(failedWith(*failure_));
+    return;
+  }
+  if (replied && done_ && rootDigits_ && fractionDigits_) {
+    try {
+      // The remainder is the state's own to work out, should a continuation
+      // in this process ever read it.
+      engine::RunResult result;
+      result.state = engine::restoredState(request_.radicand, std::move(*rootDigits_), *fractionDigits_);
+      finish(std::move(result));
+    } catch (const std::bad_alloc&) {
+      fail(engine::Error::OutOfMemory);
+    } catch (const std::invalid_argument&) {
+      fail(engine::Error::Unexpected);
+    }
+    return;
+  }
+  const std::optional<long long> oomKillsAfter = oomKills();
+  const bool outOfMemory = saysOutOfMemory(errors_) ||
+                           (oomKillsBefore_ && oomKillsAfter && *oomKillsAfter > *oomKillsBefore_);
+  fail(outOfMemory ? engine::Error::OutOfMemory : engine::Error::Unexpected);
+}
+
+void WorkerRun::kill() {
+  engine::RunResult cancelled;
+  cancelled.status = engine::RunResult::Status::Cancelled;
+  end(std::move(cancelled));
+}
+
+void WorkerRun::end(engine::RunResult result) {
+  if (finished_) return;
+  if (process_ != nullptr) process_->kill();
+  letGo();
+  finish(std::move(result));
+}
+
+void WorkerRun::finish(engine::RunResult result) {
+  if (finished_) return;
+  finished_ = true;
+  result_ = std::move(result);
+  emit finished();
+}
+
+void WorkerRun::fail(engine::Error error) { finish(failedWith(error)); }
+
+// A killed worker takes a moment to give its memory back to the system; the
+// window does not wait for that, and the process's object goes when it is
+// over.
+void WorkerRun::letGo() {
+  if (process_ == nullptr) return;
+  QProcess* process = std::exchange(process_, nullptr);
+  process->disconnect(this);
+  if (process->state() == QProcess::NotRunning) {
+    process->deleteLater();
+  } else {
+    connect(process, &QProcess::finished, process, &QObject::deleteLater);
+  }
+}
+
+}  // namespace velmora::ui
