@@ -89,10 +89,12 @@ void exactPath(std::uint64_t digits) {
 void checkCost(std::int64_t digits) {
   constexpr int kPairs = 15;
   std::vector<double> with, without, differences;
+  const engine::Tuning unchecked{.checkResults = false};
   const auto run = [&](bool check) {
-    engine::tuning().checkResults = check;
+    engine::RunControl control;
+    if (!check) control.tuning = &unchecked;
     const auto start = std::chrono::steady_clock::now();
-    const engine::RunResult result = engine::extract("2", digits);
+    const engine::RunResult result = engine::extract("2", digits, control);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (!result.done()) std::abort();
     return seconds;
@@ -110,7 +112,6 @@ void checkCost(std::int64_t digits) {
     without.push_back(b);
     differences.push_back(a - b);
   }
-  engine::tuning().checkResults = true;
   const auto median = [](std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
@@ -127,8 +128,10 @@ int main(int argc, char** argv) {
     if (argc == 2) checkCost(10000000);
     return 0;
   }
-  if (const char* one = std::getenv("VELMORA_ONE_THREAD"); one != nullptr && *one == '1')
-    engine::tuning().twoThreads = false;
+  // The stages are called outside a run: the table is this thread's.
+  const engine::Tuning oneThread{.twoThreads = false};
+  const char* one = std::getenv("VELMORA_ONE_THREAD");
+  const engine::TuningScope table(one != nullptr && *one == '1' ? &oneThread : nullptr);
   std::vector<std::uint64_t> sizes;
   for (int i = 1; i < argc; ++i) sizes.push_back(std::strtoull(argv[i], nullptr, 10));
   if (sizes.empty()) sizes = {10000000, 100000000};

@@ -24,11 +24,10 @@ void ConversionProgress::pieceDone(std::size_t work) {
 
 namespace {
 
-// Numbers of at least tuning().conversionParallelDigits digits (2^17) are
-// split in two, and the halves converted on two threads where the machine
-// has them. Pieces of more than tuning().conversionLeafDigits (2^21) are
-// split further: GMP converts that many digits by itself in about a tenth of
-// a second, so a stop is seen, and the share done reported, within that time.
+// Numbers of at least the run's conversionParallelDigits digits are split
+// in two, and the halves converted on two threads where the machine has
+// them; pieces of more than its conversionLeafDigits are split further
+// (run/tuning.h has both and why).
 
 // What the pieces of one conversion share.
 class Conversion : public ConversionProgress {

@@ -10,7 +10,8 @@ namespace {
 
 // Each thread keeps the working space of its products, so that a run's many
 // products of like sizes fault their pages in once; a space four times what
-// a product needs is given back rather than held through smaller ones.
+// a product needs is given back rather than held through smaller ones (a
+// bound on what is held idle, not a measured size).
 thread_local MultiplyScratch scratch;
 constexpr double kScratchSlack = 4;
 

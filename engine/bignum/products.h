@@ -13,8 +13,8 @@ namespace velmora::engine {
 // z := a * b (z may be a or b). From fastMultiplyThreshold() limbs a side on,
 // by the transform multiplication, on two threads where the engine may use
 // two and with the run's stop request read between its passes (RunCancelled);
-// below, by GMP, split over two threads from tuning().multiplyParallelBits
-// bits on.
+// below, by GMP, split over two threads from the run's multiplyParallelBits
+// (run/tuning.h) on.
 void multiply(mpz_class& z, const mpz_class& a, const mpz_class& b);
 
 // 10^n, as 5^n 2^n, its squarings by multiply().

@@ -11,12 +11,9 @@
 
 namespace velmora::engine {
 
-// Whether the work may take a second core: the machine has one and the
-// engine's tuning allows it.
-inline bool twoCores() { return tuning().twoThreads; }
-
 // The stop request of the run this thread works for, read by the long
-// products between their passes; the second thread of runBoth takes it over.
+// products between their passes; the second thread of runBoth takes it over,
+// and the run's table of sizes with it.
 inline thread_local const std::atomic<bool>* runStop = nullptr;
 
 // Sets this thread's stop request for a scope.
@@ -40,8 +37,9 @@ void runBoth(bool parallel, First&& first, Second&& second) {
   std::future<void> other;
   if (parallel) {
     try {
-      other = std::async(std::launch::async, [stop = runStop, &first] {
+      other = std::async(std::launch::async, [stop = runStop, sizes = &tuning(), &first] {
         const StopScope scope(stop);
+        const TuningScope tuned(sizes);
         first();
       });
     } catch (const std::system_error&) {

@@ -96,16 +96,19 @@ RootState extractExact(const ScaledRadicand& s, std::int64_t rootDigits, RunMete
   }
   stages.afterInput();
   const CheckPrimes check = CheckPrimes::draw();
-  BinaryRoot root = newtonCubeRoot(n, stages.iteration(), &check);
+  const bool checked = tuning().checkResults;
+  BinaryRoot root = newtonCubeRoot(n, stages.iteration(), checked ? &check : nullptr);
   n = 0;
   // Exactly rootDigits digits, the first not zero.
   std::string digits(static_cast<std::size_t>(rootDigits), '0');
   writeDecimal(digits.data(), digits.size(), root.root, meter.stop(),
                stages.output());
   strike(Fault::RootDigit, &digits[digits.size() / 2]);
-  const auto shown = check.ofDigits(digits.data(), digits.size());
-  for (std::size_t i = 0; i < shown.size(); ++i)
-    if (shown[i] != check.moduli[i].of(root.root)) checkFailed("the root's digits");
+  if (checked) {
+    const auto shown = check.ofDigits(digits.data(), digits.size());
+    for (std::size_t i = 0; i < shown.size(); ++i)
+      if (shown[i] != check.moduli[i].of(root.root)) checkFailed("the root's digits");
+  }
   stages.done();
   return makeState(NaturalAccess::fromBinary(std::move(root.root), std::move(digits)),
                    NaturalAccess::deferred(std::move(root.remainder), remainderBytes(rootDigits)),
@@ -274,9 +277,11 @@ RootState continueLong(const RootState& state, std::int64_t precision, RunMeter&
   writeDecimal(digits.data() + held.size(), k, continued.low, meter.stop(), stages.output());
   strike(Fault::RootDigit, &digits[held.size() + k / 2]);
   const CheckPrimes check = CheckPrimes::draw();
-  const auto shown = check.ofDigits(digits.data() + held.size(), k);
-  for (std::size_t i = 0; i < shown.size(); ++i)
-    if (shown[i] != check.moduli[i].of(continued.low)) checkFailed("the new digits");
+  if (tuning().checkResults) {
+    const auto shown = check.ofDigits(digits.data() + held.size(), k);
+    for (std::size_t i = 0; i < shown.size(); ++i)
+      if (shown[i] != check.moduli[i].of(continued.low)) checkFailed("the new digits");
+  }
   // The radicand continued, n 1000^k with n = root^3 + remainder, against the
   // new root and its remainder, once that is worked out.
   std::array<std::uint64_t, CheckPrimes::kCount> radicand{};

@@ -21,6 +21,7 @@
 #include "ntt/plan.h"
 #include "ntt/primes.h"
 #include "run/run_meter.h"
+#include "run/tuning.h"
 
 namespace velmora::engine {
 namespace {
@@ -316,17 +317,12 @@ class Team {
   std::exception_ptr failure_;
 };
 
-// Two threads share a product from this many residues (primes times
-// transform length, about 100,000 limbs a side) on: below it, starting the
-// second thread and meeting it between passes costs more than it saves
-// (bench/README.md).
-constexpr std::size_t kParallelResidues = std::size_t{1} << 19;
-
 int workersOf(const MultiplyControl& control) { return std::clamp(control.threads, 1, 2); }
 
 // The threads a planned product runs on.
 int workersOf(const MultiplyControl& control, const NttPlan& plan, const MultiplyTuning& tuning) {
-  const std::size_t from = tuning.parallelResidues != 0 ? tuning.parallelResidues : kParallelResidues;
+  const std::size_t from =
+      tuning.parallelResidues != 0 ? tuning.parallelResidues : engine::tuning().transformParallelResidues;
   const std::size_t residues = static_cast<std::size_t>(plan.primes) * plan.shape.length();
   return residues >= from ? workersOf(control) : 1;
 }
@@ -397,14 +393,9 @@ std::byte* MultiplyScratch::reserve(std::uint64_t bytes) {
 }
 
 std::size_t fastMultiplyThreshold() {
-  // Balanced products on one thread, scratch kept (bench/README.md): the
-  // AVX-512 kernel passes mpn_mul_n at about 600 limbs and is 1.15 times as
-  // fast at 700, the AVX2 one (timed on the same processor) passes it at
-  // about 750; the plain one calls fma() in software on processors without
-  // it and stays ten times slower than GMP.
   switch (ntt::nttKernels().lanes) {
-    case 8: return 700;
-    case 4: return 1000;
+    case 8: return tuning().transformLimbsAvx512;
+    case 4: return tuning().transformLimbsAvx2;
     default: return std::numeric_limits<std::size_t>::max();
   }
 }

@@ -19,7 +19,8 @@
 namespace velmora::engine {
 
 // Overrides of the choices fastMultiply makes by itself, so that tests reach
-// every branch at small sizes. Zero leaves a choice automatic.
+// every branch at small sizes. Zero leaves a choice automatic: by size, or
+// from the run's table (run/tuning.h).
 struct MultiplyTuning {
   int primes = 0;              // 2..8
   unsigned bits = 0;           // per coefficient, at most the safe maximum
@@ -96,9 +97,9 @@ std::uint64_t fastMultiplyBytes(std::size_t an, std::size_t bn, bool square,
                                 const MultiplyControl& control);
 
 // The shorter operand's size in limbs from which fastMultiply beats GMP's
-// mpn_mul on balanced products on this processor (measured: bench/README.md);
-// below it, callers should call GMP. The largest std::size_t on the plain
-// kernel, which does not beat GMP.
+// mpn_mul on balanced products on this processor, from the run's table
+// (run/tuning.h); below it, callers should call GMP. The largest std::size_t
+// on the plain kernel, which does not beat GMP.
 std::size_t fastMultiplyThreshold();
 
 // The name of the code fastMultiply runs on this processor: "avx512",

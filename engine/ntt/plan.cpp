@@ -10,19 +10,13 @@
 
 #include "ntt/fast_multiply.h"
 #include "ntt/primes.h"
+#include "run/tuning.h"
 
 namespace velmora::engine::ntt {
 namespace {
 
 static_assert(GMP_NAIL_BITS == 0, "the transforms read and write whole limbs");
 
-// The top levels are done in blocks of columns of about this many doubles
-// (32 KB, the first-level cache), and the subtrees hold 2^15 residues
-// (256 KB): both operands and the twiddles of a subtree fit the 2 MB
-// second-level cache.
-constexpr std::size_t kColumnBlock = std::size_t{1} << 15;
-constexpr unsigned kLog2Subtree = 15;
-constexpr std::size_t kCrtChunk = std::size_t{1} << 14;
 // The shortest branch: room for a full block of the widest lanes.
 constexpr unsigned kMinLog2Branch = 6;
 
@@ -82,16 +76,16 @@ void layOut(NttPlan& plan, int lanes, const MultiplyTuning& tuning) {
   NttShape& shape = plan.shape;
   // Subtrees of at least two full blocks of lanes·lanes residues.
   const unsigned minLog2Subtree = 2 * ceilLog2(static_cast<std::uint64_t>(lanes)) + 1;
-  const unsigned wanted = tuning.log2Subtree != 0 ? tuning.log2Subtree : kLog2Subtree;
+  const unsigned wanted = tuning.log2Subtree != 0 ? tuning.log2Subtree : engine::tuning().transformLog2Subtree;
   shape.log2Subtree = std::min(shape.log2Branch, std::max(wanted, minLog2Subtree));
   const std::size_t rows = static_cast<std::size_t>(shape.branches) * shape.rows();
-  std::size_t width = tuning.columnWidth != 0 ? tuning.columnWidth : kColumnBlock / rows;
+  std::size_t width = tuning.columnWidth != 0 ? tuning.columnWidth : engine::tuning().transformColumnBlock / rows;
   width = std::clamp<std::size_t>(std::bit_floor(std::max<std::size_t>(width, 1)),
                                   static_cast<std::size_t>(lanes), shape.subtreeLength());
   shape.columnWidth = width;
 
   const std::size_t chunk =
-      std::max(tuning.crtChunk != 0 ? tuning.crtChunk : kCrtChunk, kMinCrtChunk);
+      std::max(tuning.crtChunk != 0 ? tuning.crtChunk : engine::tuning().transformCrtChunk, kMinCrtChunk);
   // A multiple of the lanes, so that every piece starts on a whole vector.
   plan.crtChunk = std::max<std::size_t>(chunk / static_cast<std::size_t>(lanes), 1) *
                   static_cast<std::size_t>(lanes);

@@ -1,12 +1,7 @@
 #include "engine/extraction.h"
 
-#if defined(__linux__)
-#include <sched.h>
-#endif
-
 #include <new>
 #include <string>
-#include <thread>
 #include <variant>
 
 #include "digits/leading_group.h"
@@ -20,39 +15,7 @@
 
 namespace velmora::engine {
 
-// Measured with velmora_bench (BM_Crossover: the cube root of 2, whole state
-// read, remainder text included; medians of 5, 2-core x86-64 with AVX-512):
-//   digits after the comma    20      30      40      50      100     1000
-//   digit method              1.8 us  2.4 us  3.1 us  3.8 us  9.5 us  126 us
-//   Newton's iteration        2.4 us  2.7 us  2.8 us  3.1 us  4.0 us  24 us
-// The digit method is ahead up to 30 digits after the comma (31 root digits),
-// the iteration from 40 (41 root digits); it takes over from 40 root digits.
-const std::int64_t kNewtonRootDigits = 40;
-
-namespace {
-
-// The cores this process may run on: those of its affinity mask (taskset,
-// a container's cpuset), not all that the machine has.
-unsigned usableCores() {
-#if defined(__linux__)
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<unsigned>(CPU_COUNT(&set));
-#endif
-  return std::thread::hardware_concurrency();
-}
-
-}  // namespace
-
-Tuning defaultTuning() {
-  return Tuning{kNewtonRootDigits,   std::size_t{1} << 21, std::size_t{1} << 17,
-                1024,                std::size_t{1} << 19, usableCores() > 1};
-}
-
-Tuning& tuning() {
-  static Tuning values = defaultTuning();
-  return values;
-}
+const std::int64_t kNewtonRootDigits = Tuning{}.newtonRootDigits;
 
 namespace {
 
@@ -68,6 +31,7 @@ RunResult failed(Error error) {
 // out piece by piece goes out whole, when the caller takes it that way.
 template <class Body>
 RunResult run(const RunControl& control, Body&& body) {
+  const TuningScope tuned(control.tuning);
   try {
     RunResult result;
     result.state = body();

@@ -16,9 +16,14 @@ namespace {
 namespace engine = velmora::engine;
 using engine::Fault;
 
+// Small pieces, so that even short fractions are split: the faults put into
+// a split's product reach only a run that took this table from its control.
+const engine::Tuning kSmallPieces{.fractionLeafDigits = 20};
+
 engine::RunControl newton() {
   engine::RunControl c;
   c.method = engine::Method::Newton;
+  c.tuning = &kSmallPieces;
   return c;
 }
 
@@ -47,12 +52,6 @@ bool caught(const engine::RunResult& run) {
 class ResultCheck : public ::testing::TestWithParam<std::int64_t> {
  protected:
   void TearDown() override { engine::injectedFault() = Fault::None; }
-  // Small pieces, so that even short fractions are split.
-  engine::TuningOverride tuning_{[] {
-    engine::Tuning t = engine::defaultTuning();
-    t.fractionLeafDigits = 20;
-    return t;
-  }()};
 };
 
 TEST_P(ResultCheck, FaultInAFreshRunIsCaught) {

@@ -55,11 +55,8 @@ class FractionDigits : public ::testing::TestWithParam<std::size_t> {
  protected:
   void SetUp() override {
     random_ = std::make_unique<RandomDigits>(velmora::testing::testSeed("fraction digits"));
-    engine::Tuning t = engine::defaultTuning();
-    t.fractionLeafDigits = GetParam();
-    t.conversionParallelDigits = 40;
-    t.twoThreads = true;
-    tuning_ = std::make_unique<engine::TuningOverride>(t);
+    sizes_ = engine::Tuning{.conversionParallelDigits = 40, .fractionLeafDigits = GetParam()};
+    tuning_ = std::make_unique<engine::TuningScope>(&sizes_);
   }
 
   void check(const mpz_class& f, long F, std::size_t n, const std::string& what) {
@@ -72,7 +69,8 @@ class FractionDigits : public ::testing::TestWithParam<std::size_t> {
   }
 
   std::unique_ptr<RandomDigits> random_;
-  std::unique_ptr<engine::TuningOverride> tuning_;
+  engine::Tuning sizes_;
+  std::unique_ptr<engine::TuningScope> tuning_;
 };
 
 TEST_P(FractionDigits, RandomFractions) {

@@ -19,17 +19,16 @@ struct Case {
   std::int64_t precision;
 };
 
+const engine::Tuning kSmallPieces{.conversionParallelDigits = 30, .fractionLeafDigits = 7};
+
 class ResultOut : public ::testing::TestWithParam<bool> {  // with the sizes lowered or not
  protected:
-  void SetUp() override {
-    if (!GetParam()) return;
-    engine::Tuning t = engine::defaultTuning();
-    t.fractionLeafDigits = 7;
-    t.conversionParallelDigits = 30;
-    t.twoThreads = true;
-    tuning_ = std::make_unique<engine::TuningOverride>(t);
+  // A control with the sizes of this instance.
+  engine::RunControl control() const {
+    engine::RunControl c;
+    if (GetParam()) c.tuning = &kSmallPieces;
+    return c;
   }
-  std::unique_ptr<engine::TuningOverride> tuning_;
 };
 
 TEST_P(ResultOut, PiecesMakeUpTheResultText) {
@@ -39,7 +38,7 @@ TEST_P(ResultOut, PiecesMakeUpTheResultText) {
                         {"7", 100000}};
   for (const Case& c : cases) {
     for (const engine::Method method : {engine::Method::Automatic, engine::Method::Newton}) {
-      engine::RunControl kept;
+      engine::RunControl kept = control();
       kept.method = method;
       const engine::RunResult want = engine::extract(c.radicand, c.precision, kept);
       ASSERT_TRUE(want.done());
@@ -58,13 +57,13 @@ TEST_P(ResultOut, PiecesMakeUpTheResultText) {
 // Digits go out before the run ends, and a check that fails after some
 // went out leaves only right digits out.
 TEST_P(ResultOut, WhatWentOutWasChecked) {
-  const engine::RunResult want = engine::extract("2", 200000);
+  const engine::RunResult want = engine::extract("2", 200000, control());
   ASSERT_TRUE(want.done());
   for (const engine::Fault fault : {engine::Fault::None, engine::Fault::ConversionProduct, engine::Fault::RootDigit}) {
     engine::injectedFault() = fault;
     std::string got;
     int pieces = 0;
-    engine::RunControl out;
+    engine::RunControl out = control();
     out.resultOut = [&](std::string_view piece) {
       got += piece;
       ++pieces;

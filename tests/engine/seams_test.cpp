@@ -19,27 +19,22 @@ namespace engine = velmora::engine;
 using velmora::testing::Big;
 using velmora::testing::RandomDigits;
 
-engine::Tuning lowered() {
-  engine::Tuning t = engine::defaultTuning();
-  t.newtonRootDigits = 1;
-  t.conversionLeafDigits = 5;
-  t.conversionParallelDigits = 12;
-  t.fractionLeafDigits = 3;
-  t.multiplyParallelBits = 64;
-  t.twoThreads = true;
-  return t;
-}
+const engine::Tuning kLowered{.newtonRootDigits = 1,
+                              .multiplyParallelBits = 64,
+                              .conversionLeafDigits = 5,
+                              .conversionParallelDigits = 12,
+                              .fractionLeafDigits = 3};
 
 class Seams : public ::testing::Test {
  protected:
   void SetUp() override { random_ = std::make_unique<RandomDigits>(velmora::testing::testSeed("seams")); }
   std::unique_ptr<RandomDigits> random_;
-  engine::TuningOverride tuning_{lowered()};
 };
 
 // Both directions of the conversion, at every level of its split, with zeros
 // in front of a piece and runs of nines and zeros across piece boundaries.
 TEST_F(Seams, ConversionsInPiecesAgreeWithGmp) {
+  const engine::TuningScope lowered(&kLowered);  // outside a run: this thread's table
   for (int i = 0; i < 600; ++i) {
     std::string digits = random_->texture(random_->length(random_->chance(80) ? 200 : 3000));
     if (random_->chance(20)) digits = random_->zeros(1 + random_->below(20)) + digits;
@@ -55,6 +50,7 @@ TEST_F(Seams, ConversionsInPiecesAgreeWithGmp) {
 
 // Products split in halves on two threads, of either sign, square or not.
 TEST_F(Seams, SplitProductsAgreeWithGmp) {
+  const engine::TuningScope lowered(&kLowered);
   for (int i = 0; i < 400; ++i) {
     mpz_class a(random_->binaryTexture(3000)), b(random_->binaryTexture(3000));
     if (random_->chance(30)) a = -a;
@@ -73,7 +69,9 @@ TEST_F(Seams, RunsWithEverySeamLoweredAgreeWithGmp) {
     const std::string radicand = random_->chance(50) ? random_->digits(random_->length(40))
                                                      : random_->binaryTexture(600);
     const auto precision = static_cast<std::int32_t>(random_->below(400));
-    const engine::RunResult run = engine::extract(radicand, precision);
+    engine::RunControl control;
+    control.tuning = &kLowered;
+    const engine::RunResult run = engine::extract(radicand, precision, control);
     ASSERT_TRUE(run.done());
     const auto check = [&](const engine::RootState& state, std::int64_t p) {
       Big scaled(radicand), power, root, rem;
@@ -85,7 +83,7 @@ TEST_F(Seams, RunsWithEverySeamLoweredAgreeWithGmp) {
     };
     check(run.state, precision);
     const std::int64_t higher = precision + 1 + static_cast<std::int64_t>(random_->below(500));
-    const engine::RunResult more = engine::continueRoot(run.state, higher);
+    const engine::RunResult more = engine::continueRoot(run.state, higher, control);
     ASSERT_TRUE(more.done());
     check(more.state, higher);
     if (HasFailure()) return;

@@ -25,6 +25,10 @@ struct Progress {
 // digit per triple, and Newton's iteration on big integers for long runs.
 enum class Method { Automatic, Digits, Newton };
 
+// The sizes at which a run changes its way of working (the engine's table of
+// measured sizes, engine/run/tuning.h).
+struct Tuning;
+
 // How a caller watches and steers a run. Every member may be left as it is.
 struct RunControl {
   // Called as the run goes on, on the thread of the run.
@@ -33,8 +37,8 @@ struct RunControl {
   // of a conversion); once it reads true the run stops and returns
   // RunResult::Status::Cancelled.
   const std::atomic<bool>* cancel = nullptr;
-  // Automatic takes the digit method below kNewtonRootDigits root digits and
-  // the iteration from there; the others force a path (tests, benchmarks).
+  // Automatic takes the digit method below the tuning's newtonRootDigits
+  // root digits and the iteration from there; the others force a path (tests, benchmarks).
   Method method = Method::Automatic;
   // When set, the result text (what RootState::display holds) is handed over
   // in order, a piece at a time, as its digits are settled and have passed
@@ -44,11 +48,13 @@ struct RunControl {
   // of its helpers, one call at a time. A run that fails or is cancelled
   // after some pieces went out hands over no more.
   std::function<void(std::string_view piece)> resultOut;
+  // The sizes this run works with; null: the measured ones. Tests lower them
+  // to reach every branch at small sizes. Must outlive the run.
+  const Tuning* tuning = nullptr;
 };
 
 // Root digits (integer and fraction) from which a run takes Newton's
-// iteration: where it overtakes the digit method, as bench/engine_bench.cpp
-// (BM_Crossover) measured it; the figures are in engine/run/extraction.cpp.
+// iteration with the measured sizes: where it overtakes the digit method.
 extern const std::int64_t kNewtonRootDigits;
 
 struct RunResult {
