@@ -1,6 +1,7 @@
 #include "bignum/products.h"
 #include "newton/fraction_digits.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cmath>
 #include <map>
@@ -19,7 +20,7 @@ namespace {
 // that many bits is within 2^-64 of a unit of its last digit.
 constexpr long kGuardBits = 64;
 // A left-over fraction this close below one (2^7 units of 2^-64) may hide a
-// carry into the digits: the piece is made again from the uncut fraction.
+// carry into the digits: the carry is decided from the uncut fraction.
 constexpr std::uint64_t kNearOne = ~std::uint64_t{0} - (std::uint64_t{1} << 7) + 1;
 constexpr std::uint64_t kHalf = std::uint64_t{1} << 63;
 // 10^19, the largest power of ten in a 64-bit word: a piece is written 19
@@ -147,14 +148,20 @@ class Pieces : public ConversionProgress {
   std::size_t prefix_ = 0;
 };
 
+// A piece as written, and whether its digits are all nines: no carry can
+// reach those, since a piece of n digits is below 10^n.
+struct Written : FractionDigits {
+  bool nines = false;
+};
+
 // A short piece, exactly: the fraction times 10^19 over and over, each time
 // the word carried out of it being the next 19 digits.
-FractionDigits writeLeaf(char* out, std::size_t n, const mpz_class& v, long F, bool last, Pieces& pieces) {
+Written writeLeaf(char* out, std::size_t n, const mpz_class& v, long F, bool last, Pieces& pieces) {
   const auto words = static_cast<std::size_t>(F / 64);
   std::vector<mp_limb_t> fraction(words, 0);
   mpz_export(fraction.data(), nullptr, -1, sizeof(mp_limb_t), 0, 0, v.get_mpz_t());
   const auto times = [&](mp_limb_t m) { return mpn_mul_1(fraction.data(), fraction.data(), static_cast<mp_size_t>(words), m); };
-  FractionDigits d;
+  Written d;
   std::size_t at = 0;
   for (; at + 19 <= n; at += 19) {
     const mp_limb_t word = times(kTenTo19);
@@ -166,6 +173,7 @@ FractionDigits writeLeaf(char* out, std::size_t n, const mpz_class& v, long F, b
     writeWord(out + at, rest, word);
   }
   d.leftover = fraction[words - 1];
+  d.nines = std::all_of(out, out + n, [](char c) { return c == '9'; });
   // The digits are read back as they stand in memory, not taken from the
   // words that were written: what the checks above vouch for is the text.
   strike(Fault::RootDigit, out + n / 2);
@@ -199,13 +207,18 @@ FractionDigits writeLeaf(char* out, std::size_t n, const mpz_class& v, long F, b
 //   digits. (A true leftover g / 2^F near one keeps its piece's digits, and
 //   the first piece's leftover is then past one half too, but g's top word is
 //   not 0.)
-// - the second piece's leftover lies within 2^-57 below one only once in
-//   2^57 cases: its digits are then made again from the uncut g.
+// - the second piece's leftover lies within 2^-57 below one where a run of
+//   nines or zeros crosses its end. Digits that are all nines are right as
+//   they stand. Otherwise the uncut g decides at once, however long the run:
+//   the exact leftover, the low F bits of g 10^n2, is either near one (no
+//   carry) or below 2^-56 (one is added to the digits). That costs a product
+//   the size of this split's, where making the piece again from the uncut g
+//   would cost its whole conversion, and again at every level below.
 //
 // Checked, the split's product stands behind its first half: those digits
 // must be H = (v 10^n1 - g) / 2^F modulo each prime.
-FractionDigits writeNode(char* out, std::size_t n, const mpz_class& v, long F, bool top, bool last,
-                         Pieces& pieces, const std::uint64_t* vResidue = nullptr) {
+Written writeNode(char* out, std::size_t n, const mpz_class& v, long F, bool top, bool last, Pieces& pieces,
+                  const std::uint64_t* vResidue = nullptr) {
   pieces.checkStop();
   if (pieces.leaf(n)) return writeLeaf(out, n, v, F, last, pieces);
   const std::size_t n2 = n / 2;
@@ -250,11 +263,12 @@ FractionDigits writeNode(char* out, std::size_t n, const mpz_class& v, long F, b
 
   // The first half is mended and checked as soon as it is written: it is
   // then settled, while the second half may still be under way.
-  FractionDigits left, right;
+  Written left, right;
   const auto firstHalf = [&] {
     left = writeNode(out, n1, first, F1, false, false, pieces, pieces.check != nullptr ? &firstResidue : nullptr);
     if (F1 < F && gTiny && left.leftover >= kHalf) {
       increment(out, n1);
+      left.nines = false;
       if (pieces.check != nullptr) left.residue = pieces.check->moduli[0].ofDigits(out, n1);
     }
     if (pieces.check != nullptr && left.residue != high) checkFailed("a split of the fraction's digits");
@@ -265,11 +279,27 @@ FractionDigits writeNode(char* out, std::size_t n, const mpz_class& v, long F, b
             right = writeNode(out + n1, n2, second, F2, false, last, pieces,
                               pieces.check != nullptr ? &secondResidue : nullptr);
           });
-  if (F2 < F && right.leftover >= kNearOne)
-    right = writeNode(out + n1, n2, fractionAfterFirstHalf(), F, false, last, pieces);
+  if (F2 < F && right.leftover >= kNearOne && !right.nines) {
+    pieces.checkStop();
+    mpz_class exact;
+    multiply(exact, fractionAfterFirstHalf(), *pieces.power(n2));
+    right.leftover = topWord(exact, F);
+    if (right.leftover < kHalf) {
+      increment(out + n1, n2);
+      // The digits now stand for floor(g 10^n2 / 2^F), read back from the
+      // text against that product under the first prime.
+      if (pieces.check != nullptr) {
+        const Modulus& p = pieces.check->moduli[0];
+        right.residue = p.ofDigits(out + n1, n2);
+        mpz_fdiv_q_2exp(exact.get_mpz_t(), exact.get_mpz_t(), static_cast<mp_bitcnt_t>(F));
+        if (p.of(exact) != right.residue) checkFailed("a carry into the fraction's digits");
+      }
+    }
+  }
 
-  FractionDigits d;
+  Written d;
   d.leftover = right.leftover;
+  d.nines = left.nines && right.nines;
   if (pieces.check != nullptr) {
     const Modulus& p = pieces.check->moduli[0];
     d.residue = p.add(p.mul(left.residue, split->tenToN2), right.residue);

@@ -75,44 +75,41 @@ std::uint64_t remainderBytes(std::int64_t rootDigits) {
   return (std::uint64_t{64} << 10) + 10 * static_cast<std::uint64_t>(rootDigits);
 }
 
-// The root of the scaled radicand `s`, which has `rootDigits` digits, the
-// exact way: n = typed digits * 1000^zeroTriples written out, its integer
-// root found and written in decimal. The fraction's way below is faster; this
-// one settles the roots it cannot.
-RootState extractExact(const ScaledRadicand& s, std::int64_t rootDigits, RunMeter& meter) {
-  Stages stages(meter, 0, s.fractionDigits);
-  // Measured at 1,000,000 and 10,000,000 digits of the cube root of 2: the
-  // power of ten takes a fifth of the iteration's time, writing the root
-  // out four fifths; reading typed digits costs about what writing costs.
-  const double typed = static_cast<double>(s.digits.size()) / static_cast<double>(rootDigits);
-  stages.plan((s.zeroTriples > 0 ? 0.22 : 0.0) + 0.8 * typed, 1.0, 0.8);
+// D = floor(W 10^z / 2^F) = I 10^z + floor(f 10^z / 2^F), from W's parts I
+// and f.
+mpz_class rootFromParts(const mpz_class& integer, const mpz_class& fraction, std::uint64_t z, long F) {
+  mpz_class power, d;
+  power = powerOfTen(z);
+  multiply(d, fraction, power);
+  mpz_fdiv_q_2exp(d.get_mpz_t(), d.get_mpz_t(), static_cast<mp_bitcnt_t>(F));
+  return mpz_class(d + integer * power);
+}
 
-  mpz_class n = fromDecimal(s.digits, meter.stop());
-  if (s.zeroTriples > 0) {
-    meter.check();
-    mpz_class scale;
-    scale = powerOfTen(3 * s.zeroTriples);
-    multiply(n, n, scale);
-  }
-  stages.afterInput();
-  const CheckPrimes check = CheckPrimes::draw();
-  const bool checked = tuning().checkResults;
-  BinaryRoot root = newtonCubeRoot(n, stages.iteration(), checked ? &check : nullptr);
+// N - root^3, N = m 10^(3z), not yet checked.
+mpz_class remainderOf(const mpz_class& m, std::uint64_t z, const mpz_class& root) {
+  mpz_class power, n, cube;
+  power = powerOfTen(3 * z);
+  multiply(n, m, power);
+  power = 0;
+  multiply(cube, root, root);
+  multiply(cube, cube, root);
+  mpz_class rem = n - cube;
   n = 0;
-  // Exactly rootDigits digits, the first not zero.
-  std::string digits(static_cast<std::size_t>(rootDigits), '0');
-  writeDecimal(digits.data(), digits.size(), root.root, meter.stop(),
-               stages.output());
-  strike(Fault::RootDigit, &digits[digits.size() / 2]);
-  if (checked) {
-    const auto shown = check.ofDigits(digits.data(), digits.size());
-    for (std::size_t i = 0; i < shown.size(); ++i)
-      if (shown[i] != check.moduli[i].of(root.root)) checkFailed("the root's digits");
+  cube = 0;
+  strike(Fault::Remainder, rem, mpz_sizeinbase(rem.get_mpz_t(), 2) / 2);
+  return rem;
+}
+
+// The root, shown as `text`, and its remainder against N = m 10^(3z).
+void verifyLong(const mpz_class& m, std::uint64_t z, const mpz_class& root, const mpz_class& rem,
+                const std::string& text) {
+  const CheckPrimes check = CheckPrimes::draw();
+  std::array<std::uint64_t, CheckPrimes::kCount> radicand{};
+  for (std::size_t i = 0; i < radicand.size(); ++i) {
+    const Modulus& p = check.moduli[i];
+    radicand[i] = p.mul(p.of(m), p.powerOfTen(3 * z));
   }
-  stages.done();
-  return makeState(NaturalAccess::fromBinary(std::move(root.root), std::move(digits)),
-                   NaturalAccess::deferred(std::move(root.remainder), remainderBytes(rootDigits)),
-                   s.fractionDigits);
+  verifyRootAndRemainder(check, radicand, root, rem, text.data(), text.size());
 }
 
 // A leftover fraction of the root's last digit this close to one (2^8 units
@@ -160,12 +157,25 @@ RootState extractLong(const ScaledRadicand& s, std::int64_t rootDigits, RunMeter
   std::optional<ResultStream> stream;
   if (out) stream.emplace(out, static_cast<std::uint64_t>(rootDigits), static_cast<std::uint64_t>(s.fractionDigits));
   std::size_t released = 0;
+  // The last digit that is not a nine, looked for among the digits settled
+  // since the last call alone, so that a long run of nines is read once: a
+  // carry since then that turned nines into zeros shows in the last digit
+  // looked at before.
+  std::size_t looked = 0;
+  std::optional<std::size_t> lastNotNine;
   const auto release = [&](std::size_t settled) {
-    std::size_t end = settled;
-    while (end > released && digits[end - 1] == '9') --end;
-    if (end > released) --end;
-    if (end > released) stream->digits(std::string_view(digits).substr(released, end - released));
-    released = std::max(released, end);
+    std::size_t at = settled;
+    while (at > looked && digits[at - 1] == '9') --at;
+    if (at > looked) {
+      lastNotNine = at - 1;
+    } else if (looked > 0 && digits[looked - 1] != '9') {
+      lastNotNine = looked - 1;
+    }
+    looked = std::max(looked, settled);
+    if (lastNotNine && *lastNotNine > released) {
+      stream->digits(std::string_view(digits).substr(released, *lastNotNine - released));
+      released = *lastNotNine;
+    }
   };
 
   writeDecimal(digits.data(), integerDigits, integer, meter.stop());
@@ -194,21 +204,38 @@ RootState extractLong(const ScaledRadicand& s, std::int64_t rootDigits, RunMeter
       digits.data() + integerDigits, z, fraction, F, meter.stop(), stages.output(), checked,
       stream ? SettledDigits([&](std::size_t settled) { release(integerDigits + settled); }) : SettledDigits{},
       fKnown ? &fResidue : nullptr);
-  if (z > 0 && tail.leftover >= kUnsureLeftover) {
-    // The last digit may be one short: the exact way settles it. Only the
-    // last digit that is not a nine and the nines after it can differ, and
+  // A carry through a fraction of nines alone would reach I = floor(cbrt(M)),
+  // which is exact: such digits are the root's as they stand.
+  const auto fractionDigits = std::string_view(digits).substr(integerDigits);
+  const bool allNines = fractionDigits.find_first_not_of('9') == std::string_view::npos;
+  if (z > 0 && tail.leftover >= kUnsureLeftover && !allNines) {
+    // The last digit may be one short: it is when D + 1 is still at most the
+    // root, N - D^3 >= (D + 1)^3 - D^3 = 3 D (D + 1) + 1, which the remainder
+    // the state needs anyway tells at the cost of one more product. Only the
+    // last digit that is not a nine and the nines after it can change, and
     // none of those has gone out.
-    RunControl quiet = meter.control();
-    quiet.resultOut = nullptr;
-    RunMeter exactMeter(quiet, s.fractionDigits);
-    RootState exact = extractExact(s, rootDigits, exactMeter);
-    const std::string& exactDigits = exact.rootDigits.text();
-    assert(exactDigits.compare(0, released, digits, 0, released) == 0);
-    if (stream) {
-      stream->digits(std::string_view(exactDigits).substr(released));
-      exact.display.clear();
+    meter.check();
+    mpz_class root = rootFromParts(integer, fraction, z, F);
+    integer = 0;
+    fraction = 0;
+    mpz_class rem = remainderOf(*m, z, root);
+    mpz_class step = root + 1;
+    multiply(step, step, root);
+    step = 3 * step + 1;
+    if (rem >= step) {
+      rem -= step;
+      root += 1;
+      auto at = digits.end();
+      while (at != digits.begin() && *(at - 1) == '9') *--at = '0';
+      assert(at != digits.begin());
+      ++*(at - 1);
     }
-    return exact;
+    step = 0;
+    if (stream) stream->digits(std::string_view(digits).substr(released));
+    stages.done();
+    verifyLong(*m, z, root, rem, digits);
+    return makeState(NaturalAccess::fromBinary(std::move(root), std::move(digits)),
+                     NaturalAccess::fromBinary(std::move(rem)), s.fractionDigits, !stream);
   }
   // I's digits were read back against I, and every digit of the fraction
   // against the splits above it when its piece was written: the text is
@@ -222,34 +249,12 @@ RootState extractLong(const ScaledRadicand& s, std::int64_t rootDigits, RunMeter
   const std::uint64_t bytes = remainderBytes(rootDigits);
   auto parts = std::make_shared<const std::pair<mpz_class, mpz_class>>(std::move(integer), std::move(fraction));
   Natural rootDigitsValue = NaturalAccess::deferred(
-      [parts, z, F] {
-        mpz_class power, d;
-        power = powerOfTen(z);
-        multiply(d, parts->second, power);
-        mpz_fdiv_q_2exp(d.get_mpz_t(), d.get_mpz_t(), static_cast<mp_bitcnt_t>(F));
-        return mpz_class(d + parts->first * power);
-      },
-      bytes, std::move(digits));
+      [parts, z, F] { return rootFromParts(parts->first, parts->second, z, F); }, bytes, std::move(digits));
   Natural remainder = NaturalAccess::deferred(
       [m, z, d = rootDigitsValue] {
         const mpz_class& root = NaturalAccess::binary(d);
-        mpz_class power, n, cube;
-        power = powerOfTen(3 * z);
-        multiply(n, *m, power);
-        power = 0;
-        multiply(cube, root, root);
-        multiply(cube, cube, root);
-        mpz_class rem = n - cube;
-        n = 0;
-        cube = 0;
-        strike(Fault::Remainder, rem, mpz_sizeinbase(rem.get_mpz_t(), 2) / 2);
-        const CheckPrimes check = CheckPrimes::draw();
-        std::array<std::uint64_t, CheckPrimes::kCount> radicand{};
-        for (std::size_t i = 0; i < radicand.size(); ++i) {
-          const Modulus& p = check.moduli[i];
-          radicand[i] = p.mul(p.of(*m), p.powerOfTen(3 * z));
-        }
-        verifyRootAndRemainder(check, radicand, root, rem, d.text().data(), d.text().size());
+        mpz_class rem = remainderOf(*m, z, root);
+        verifyLong(*m, z, root, rem, d.text());
         return rem;
       },
       bytes);

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/extraction.h"
 #include "bignum/decimal_conversion.h"
@@ -24,6 +25,31 @@ const engine::Tuning kLowered{.newtonRootDigits = 1,
                               .conversionLeafDigits = 5,
                               .conversionParallelDigits = 12,
                               .fractionLeafDigits = 3};
+
+// Where the fraction's conversion splits a piece of n digits starting at `at`.
+void splitPlaces(std::size_t at, std::size_t n, std::size_t leaf, std::vector<std::size_t>& places) {
+  if (n <= leaf) return;
+  const std::size_t n1 = n - n / 2;
+  places.push_back(at + n1);
+  splitPlaces(at, n1, leaf, places);
+  splitPlaces(at + n1, n / 2, leaf, places);
+}
+
+// The state GMP gives the radicand at `precision` digits after the comma.
+void expectGmpState(const std::string& radicand, const engine::RootState& state, std::int64_t precision) {
+  std::string digits = radicand;
+  std::size_t typed = 0;
+  if (const auto comma = radicand.find(','); comma != std::string::npos) {
+    typed = radicand.size() - comma - 1;
+    digits.erase(comma, 1);
+  }
+  Big scaled(digits), power, root, rem;
+  mpz_ui_pow_ui(power.get(), 10, static_cast<unsigned long>(3 * precision - static_cast<std::int64_t>(typed)));
+  mpz_mul(scaled.get(), scaled.get(), power.get());
+  mpz_rootrem(root.get(), rem.get(), scaled.get(), 3);
+  EXPECT_EQ(state.rootDigits.text(), root.text()) << radicand << " at " << precision;
+  EXPECT_EQ(state.remainder.text(), rem.text()) << radicand << " at " << precision;
+}
 
 class Seams : public ::testing::Test {
  protected:
@@ -87,6 +113,53 @@ TEST_F(Seams, RunsWithEverySeamLoweredAgreeWithGmp) {
     ASSERT_TRUE(more.done());
     check(more.state, higher);
     if (HasFailure()) return;
+  }
+}
+
+// Roots whose digits hold a run of nines or zeros across a place where the
+// fraction's conversion splits, ending short of the cut or past it. The root
+// of M = floor(c^3 / 1000^j) lies a little below c / 10^j, that of M + 1 a
+// little above: by about 10^-2k, c having k digits before its last j, so
+// that c's digits are followed by some 2k nines or zeros, and the digits
+// after the comma are the fraction's, written from the root of M in binary.
+// A piece cut short of its bits whose true digits end in zeros comes out
+// one too low, and where the run reaches the cut, so may the last digit.
+TEST_F(Seams, RootsWithRunsOfNinesAndZerosAgreeWithGmp) {
+  const std::size_t leaf = engine::tuning().fractionLeafDigits;
+  for (int i = 0; i < 600; ++i) {
+    const std::size_t z = 4 + random_->below(random_->chance(70) ? 60 : 400);  // digits after the comma
+    std::vector<std::size_t> places{0, z};
+    splitPlaces(0, z, leaf, places);
+    const std::size_t place = places[random_->below(places.size())];
+    const std::size_t j = place - random_->below(std::min<std::size_t>(place, 8) + 1);
+    const std::size_t run = random_->chance(40) ? z - j + random_->below(30) : place - j + 1 + random_->below(60);
+    const std::size_t k = run / 2 + 1;
+    Big cube(random_->digits(k + j)), power;
+    mpz_pow_ui(cube.get(), cube.get(), 3);
+    mpz_ui_pow_ui(power.get(), 10, static_cast<unsigned long>(3 * j));
+    mpz_fdiv_q(cube.get(), cube.get(), power.get());
+    if (random_->chance(50)) mpz_add_ui(cube.get(), cube.get(), 1);
+    const std::string radicand = cube.text();
+
+    const auto precision = static_cast<std::int32_t>(z);
+    const engine::RunResult result = engine::extract(radicand, precision);
+    ASSERT_TRUE(result.done()) << radicand << " at " << precision;
+    expectGmpState(radicand, result.state, precision);
+    if (HasFailure()) return;
+  }
+}
+
+// Nothing but nines after the comma, the root's digits nines as far as the
+// cut and past it.
+TEST_F(Seams, NinesAfterTheCommaAgreeWithGmp) {
+  for (const std::size_t nines : {3, 30, 299, 300, 1000}) {
+    const std::string text = "0," + std::string(nines, '9');
+    for (const std::int32_t precision : {static_cast<std::int32_t>((nines + 2) / 3), static_cast<std::int32_t>(nines),
+                                         static_cast<std::int32_t>(nines + 7)}) {
+      const engine::RunResult run = engine::extract(text, precision);
+      ASSERT_TRUE(run.done()) << text;
+      expectGmpState(text, run.state, precision);
+    }
   }
 }
 
