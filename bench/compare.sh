@@ -22,7 +22,10 @@
 # velmora-cli uses two threads otherwise, the peers one. A program whose
 # checking run exceeds TIME_LIMIT is shown as "> TIME_LIMIT s" and not run at
 # larger sizes. A program that fails, or prints other digits than GMP's,
-# stops the run with a message that names it; its output is kept.
+# stops the run with a message that names it; its output is kept. The GMP
+# program past the time limit ends the measuring there (its digits check the
+# others): the tables show the sizes before it. Each table names the
+# processor, its vector width and the cores used.
 # PARI/GP and qalc print the root's digits without the comma; their digits are
 # compared with the comma taken out of GMP's.
 #
@@ -131,6 +134,27 @@ command_of() {
 bare_digits() { [[ $1 == gp || $1 == qalc ]]; }
 
 die() { echo "compare.sh: $*" >&2; exit 1; }
+# The processor every table was measured on: its name with its family and
+# model numbers (the name alone may say no more than "AMD EPYC"; family 26 is
+# Zen 5, family 6 Intel's), the widest vector extension it offers, the one the
+# transform's kernels then take, and the cores this run may use.
+machine() {
+  local model family number flags width cores
+  model=$(grep -m1 '^model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ *//')
+  family=$(grep -m1 '^cpu family' /proc/cpuinfo | cut -d: -f2 | tr -d ' ')
+  number=$(grep -m1 '^model[[:space:]]*:' /proc/cpuinfo | cut -d: -f2 | tr -d ' ')
+  flags=" $(grep -m1 '^flags' /proc/cpuinfo | cut -d: -f2) "
+  if [[ $flags == *' avx512f '* && $flags == *' avx512dq '* && $flags == *' avx512vl '* && $flags == *' avx512bw '* ]]; then
+    width="AVX-512 (512-bit vectors)"
+  elif [[ $flags == *' avx2 '* && $flags == *' fma '* ]]; then
+    width="AVX2 (256-bit vectors)"
+  else
+    width="no AVX2 (the plain kernels)"
+  fi
+  cores="$(nproc) cores"
+  (($(nproc) == $(nproc --all))) || cores+=" of $(nproc --all)"
+  echo "${model:-unknown processor} (family ${family:-?}, model ${number:-?}), $width, $cores"
+}
 now() { date +%s.%N; }
 group() { sed ':a;s/\B[0-9]\{3\}\>/,&/;ta' <<<"$1"; }  # 100000 -> 100,000
 # Seconds as a short text: "52.3 ms", "1.23 s".
@@ -149,6 +173,7 @@ why() { { grep -v '^[0-9. ]*$' "$1" || true; head -c 300 "$2"; } | tr '\n' ' '; 
 declare -A median runs status peak
 # status: ok, or slow (over the time limit); a failure or wrong digits stop the run
 declare -A gave_up  # peers past the time limit at a smaller size, on two cores or on one
+reference_over=     # the size at which the GMP program went past the time limit, if it did
 
 # --- measure -----------------------------------------------------------------
 # Checks peer $1 at $2 digits against the GMP program's digits, then times it;
@@ -172,8 +197,13 @@ measure() {
   set -e
   elapsed=$(awk -v a="$start" -v b="$(now)" 'BEGIN { print b - a }')
   if ((rc == 124)); then
-    [[ $tag != gmp ]] || die "the GMP program, whose digits the others are checked against," \
-      "took more than TIME_LIMIT=$time_limit s at $where; give a larger TIME_LIMIT"
+    # Without the GMP program's digits nothing at this size can be checked:
+    # the run ends here, and what it measured at the smaller sizes is shown.
+    if [[ $tag == gmp ]]; then
+      echo "compare.sh: the GMP program took more than TIME_LIMIT=$time_limit s at $where;" \
+        "reporting the sizes measured before it" >&2
+      reference_over=$n
+    fi
     status[$key]=slow; gave_up[$tag]=1; return
   elif ((rc != 0)); then
     die "${name[$peer]} failed at $where (exit code $rc): $(why "$dir/$tag.peak" "$dir/$tag.err")
@@ -260,7 +290,11 @@ report() {
   for n in "${sizes[@]}"; do ((n < one_core_from)) || one_core+=("$n"); done
   echo
   echo "Cube root of 2, median wall time per run (runs in the median), $(date -u '+%Y-%m-%d %H:%M UTC')"
-  echo "Machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ *//'); load average at the end: $(cut -d' ' -f1-3 /proc/loadavg)"
+  echo "Machine: $(machine); load average at the end: $(cut -d' ' -f1-3 /proc/loadavg)"
+  if [[ -n $reference_over ]]; then
+    echo "The GMP program, whose digits the others are checked against, took more than TIME_LIMIT=$time_limit s at" \
+      "$(group "$reference_over") digits: the tables end at the size before, and $(group "$reference_over") digits and up were not measured."
+  fi
   echo "Peers: GMP $(pkg-config --modversion gmp 2>/dev/null || echo '?'), MPFR $(pkg-config --modversion mpfr 2>/dev/null || echo '?'), PARI/GP $(echo 'print(version())' | gp -q -f 2>/dev/null | tr -d '[] ' | tr , .), $(qalc -v 2>/dev/null | head -n 1 | sed 's/^/qalc /'), $("$python" --version 2>&1), $(bc --version | head -n 1), $(hyperfine --version)"
   echo
   row 13 digits "${heads[@]}"
@@ -488,7 +522,7 @@ billion_run() {
   last=$(tail -c $((k + 1)) "$root" | head -c "$k")
   echo
   echo "The cube root of 2 to $(group "$n") digits (--billion), each program once, $(date -u '+%Y-%m-%d %H:%M UTC')"
-  echo "Machine: $(nproc) cores, $(awk '/^MemTotal:/ { printf "%.1f GB", $2 * 1024 / 1e9 }' /proc/meminfo) of memory; load average at the end: $(cut -d' ' -f1-3 /proc/loadavg)"
+  echo "Machine: $(machine), $(awk '/^MemTotal:/ { printf "%.1f GB", $2 * 1024 / 1e9 }' /proc/meminfo) of memory; load average at the end: $(cut -d' ' -f1-3 /proc/loadavg)"
   echo
   printf '| %-11s | %-20s | %-9s | %-6s | %-36s |\n' program "wall time" peak "B/dig." digits
   echo "|-------------|----------------------|-----------|--------|--------------------------------------|"
@@ -507,16 +541,20 @@ billion_run() {
 
 # --- run -----------------------------------------------------------------------
 if ((${#sizes[@]} > 0)); then
+  measured=()
   for n in "${sizes[@]}"; do
     dir=$work/$n
     mkdir -p "$dir"
     for peer in "${peers[@]}"; do
       measure "$peer" "$n"
+      [[ -z $reference_over ]] || break 2
       ((n >= one_core_from)) || continue
       # Over the time limit on two cores, it would be over it on one.
       if [[ ${status[$peer/$n]} == slow ]]; then status[$peer/$n/1core]=slow; else measure "$peer" "$n" 1core; fi
     done
+    measured+=("$n")
   done
+  sizes=("${measured[@]}")
   report
   targets
   continuation
