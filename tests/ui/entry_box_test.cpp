@@ -146,6 +146,13 @@ class EntryBoxTest : public QObject {
         << number << 4 << QStringList{"key:Ctrl+Shift+Right", "key:Ctrl+Shift+Right"};
     QTest::newRow("word deletion")
         << number << 9 << QStringList{"key:Ctrl+Backspace", "key:Ctrl+Delete"};
+    // The selection's cursor end moves by a word first, then all of it goes.
+    QTest::newRow("word deletion over a selection")
+        << number << 0 << QStringList{"select:4,4", "key:Ctrl+Backspace", "select:5,-3",
+                                      "key:Ctrl+Delete", "key:Ctrl+Z"};
+    QTest::newRow("word deletion over a selection, the other ends")
+        << number << 0 << QStringList{"select:8,-4", "key:Ctrl+Backspace", "select:1,2",
+                                      "key:Ctrl+Delete"};
     QTest::newRow("character selection")
         << number << 4 << QStringList{"key:Shift+Right", "key:Shift+Right", "key:Shift+Left"};
     QTest::newRow("collapse to the left end")
@@ -171,6 +178,8 @@ class EntryBoxTest : public QObject {
         << number << 0 << QStringList{"select:4,4", "key:Ctrl+X", "key:Ctrl+V", "key:Ctrl+Z"};
     QTest::newRow("paste from another program")
         << number << 5 << QStringList{"clip:ЮЯ 1", "key:Ctrl+V", "key:Left", "key:Backspace"};
+    QTest::newRow("paste with a line end and blanks, kept")
+        << number << 2 << QStringList{"clip: 2\r\n", "key:Ctrl+V", "key:Ctrl+Left", "type:|"};
     QTest::newRow("paste over a selection, undone")
         << number << 0 << QStringList{"clip:55", "select:0,2", "key:Ctrl+V", "key:Ctrl+Z"};
     // (Ctrl+K reaches the end of the line: in the long text, past the text.)

@@ -712,13 +712,15 @@ void EntryBox::keyPressEvent(QKeyEvent* event) {
   } else if (event == QKeySequence::Delete) {
     if (!readOnly_) del();
   } else if (event == QKeySequence::DeleteEndOfWord) {
+    // With a selection too, QLineEdit (Qt 6.4) first moves the selection's
+    // cursor end by a word, then deletes what is selected.
     if (!readOnly_) {
-      if (!hasSelectedText()) cursorWordForward(true);
+      cursorWordForward(true);
       if (hasSelectedText()) del();
     }
   } else if (event == QKeySequence::DeleteStartOfWord) {
     if (!readOnly_) {
-      if (!hasSelectedText()) cursorWordBackward(true);
+      cursorWordBackward(true);
       if (hasSelectedText()) del();
     }
   } else if (event == QKeySequence::DeleteCompleteLine) {
