@@ -73,6 +73,35 @@ class ExtractionTest : public QObject {
     QCOMPARE(state.fractionDigits, fractionDigits);
   }
 
+  // A number pasted with what came around it on its line, as copied from a
+  // terminal: the box keeps the characters, as QLineEdit does, and the start
+  // press takes the number inside them. Blanks inside a number are no number.
+  void pastedNumberWithItsLineEnd_data() {
+    QTest::addColumn<QString>("pasted");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("line end") << "2\n" << "1,2599210498";
+    QTest::newRow("Windows line end") << "2\r\n" << "1,2599210498";
+    QTest::newRow("blanks and a tab around") << "  \t2,0 " << "1,2599210498";
+    QTest::newRow("non-breaking blank before") << QStringLiteral("\u00a02\n") << "1,2599210498";
+    QTest::newRow("only a line end") << "\n" << "0";
+    QTest::newRow("a line end inside") << "2\n3" << "2\n3";
+  }
+
+  void pastedNumberWithItsLineEnd() {
+    QFETCH(QString, pasted);
+    QFETCH(QString, shown);
+    auto form = openWindow();
+    form->Edit2->setText("10");
+    QApplication::clipboard()->setText(pasted);
+    form->Edit1->setFocus();
+    QTest::keySequence(form->Edit1, QKeySequence::Paste);
+    QCOMPARE(form->Edit1->text(), pasted);
+    OnDialog<QMessageBox> refusal([](QMessageBox* box) { box->accept(); });
+    QTest::mouseClick(form->Button1, Qt::LeftButton);
+    QCOMPARE(refusal.seen(), shown == pasted);
+    QCOMPARE(form->Edit1->text(), shown);
+  }
+
   void precisionChangeRecutsOrContinues_data() {
     QTest::addColumn<QString>("radicand");  // null: no start press
     QTest::addColumn<QString>("precision");

@@ -51,6 +51,19 @@ namespace ui = velmora::ui;
 
 namespace {
 
+// The entry box keeps a pasted line end or blanks around a number, as
+// QLineEdit keeps them (and shows them as blanks); the start press reads the
+// number inside them, so that a number copied from a terminal with its line
+// end is taken as it was meant. Blanks inside the number are still refused.
+std::string radicandIn(const ui::EntryText& text) {
+  if (!text.isAscii()) return text.toQString().trimmed().toStdString();
+  constexpr std::string_view kBlanks = " \t\n\v\f\r";
+  const std::string_view bytes = text.ascii();
+  const std::size_t first = bytes.find_first_not_of(kBlanks);
+  if (first == std::string_view::npos) return {};
+  return std::string(bytes.substr(first, bytes.find_last_not_of(kBlanks) - first + 1));
+}
+
 constexpr QPoint kFramePosition{192, 114};
 constexpr QSize kOuterSize{696, 480};
 constexpr QSize kPictureBoxSize{417, 281};
@@ -201,6 +214,9 @@ void TForm1::createControls(QWidget* content) {
   Edit1 = makeEntryBox(content, "Edit1", {56, 64, 585, 21});
   Button1 = makeButton(content, "Button1", {56, 112, 73, 25}, captions.start);
   Edit2 = makeEdit(content, "Edit2", {56, 288, 105, 21}, QStringLiteral("10"));
+  // The label under the precision box names it for assistive tools, in
+  // either language.
+  Label2->setBuddy(Edit2);
   RadioButton1 = makeRadio(content, "RadioButton1", {56, 352, 33, 17}, QStringLiteral("Ru"));
   RadioButton2 = makeRadio(content, "RadioButton2", {56, 376, 33, 17}, QStringLiteral("En"));
   Button2 = makeButton(content, "Button2", {136, 112, 73, 25}, captions.clear);
@@ -271,6 +287,8 @@ void TForm1::keepSelectedRadioTabStop() {
 
 void TForm1::applyCaptions(const ui::Captions& captions) {
   setCaption(Label1, captions.title);
+  // The blanks that place the title are no part of what it says.
+  Label1->setAccessibleName(captions.title.trimmed());
   setCaption(Label2, captions.precision);
   Button1->setText(captions.start);
   Button2->setText(captions.clear);
@@ -287,6 +305,9 @@ void TForm1::applyLanguage() {
   goToDigit_->setText(captions.goTo);
   saveResult_->setText(captions.save);
   Edit1->setAccessibleName(captions.entryName);
+  Image1->setAccessibleName(captions.algorithmName);
+  Image2->setAccessibleName(captions.decorationName);
+  Image3->setAccessibleName(captions.datedName);
   showDigitAtCursor();
   refreshWorking();
 }
@@ -386,7 +407,7 @@ void TForm1::Button1Click() {
   // still lands): it would take the root of the result just shown.
   if (ui::InputHold::replaying()) return;
   handleFailures([this] {
-    std::string radicand = Edit1->content().toUtf8();
+    std::string radicand = radicandIn(Edit1->content());
     const std::int32_t precision = engine::readInteger(Edit2->text().toStdString());
     // The result has at most as many characters as the radicand and the
     // digits asked for, and a comma.
