@@ -129,19 +129,66 @@ class WorkingTest : public QObject {
     QVERIFY(page.endsWith("Результат: 0,1709\n"));
   }
 
-  // Opened beside the main window where the screen has room, within it.
-  void opensBesideTheMainWindow() {
+  // Opened on the screen with its lines whole, beside the main window where
+  // that side has the room for them (the placement's table is below).
+  void opensWithItsLinesWhole() {
     auto form = openWindow();
     form->move(0, 0);
     form->resize(300, 300);
     startPress(*form, "2", "3");
     WorkingWindow* working = chooseWorking(*form);
     QVERIFY(working != nullptr);
-    QVERIFY2(!working->frameGeometry().intersects(form->frameGeometry()),
+    const QRect room = working->screen()->availableGeometry();
+    QVERIFY(room.contains(working->geometry()));
+    // The scroll bars follow the page's size once its posted events are in.
+    QCoreApplication::processEvents();
+    QCOMPARE(working->horizontalScrollBar()->maximum(), 0);
+    if (room.right() - form->frameGeometry().right() > working->width() + 48)
+      QVERIFY(!working->frameGeometry().intersects(form->frameGeometry()));
+  }
+
+  // On a screen of 1280 x 1024 (less a panel), where the page opens: whole
+  // wherever the screen is wide enough for its lines, beside the main window
+  // when that side has the room, else over it at the screen's edge.
+  void pagePlaceKeepsItsLinesOnTheScreen_data() {
+    QTest::addColumn<QRect>("owner");
+    QTest::addColumn<QSize>("wanted");
+    QTest::addColumn<QSize>("size");        // the page's size
+    QTest::addColumn<bool>("overOwner");    // whether it covers the main window
+    QTest::addColumn<bool>("rightOfOwner"); // whether its middle is right of the owner's
+    const QRect window(192, 114, 706, 514);  // where the window opens, with its frame
+    QTest::newRow("a short page right of the main window")
+        << window << QSize(330, 400) << QSize(330, 400) << false << true;
+    QTest::newRow("a wide page over the main window at the right edge")
+        << window << QSize(1000, 600) << QSize(1000, 600) << true << true;
+    QTest::newRow("the main window at the right: the page left of it")
+        << QRect(700, 50, 560, 500) << QSize(600, 400) << QSize(600, 400) << false << false;
+    QTest::newRow("the main window at the right, no room: at the left edge")
+        << QRect(500, 50, 760, 500) << QSize(700, 400) << QSize(700, 400) << true << false;
+    QTest::newRow("wider than the screen: cut, with a scroll bar's height more")
+        << window << QSize(3000, 600) << QSize(1232, 614) << true << true;
+    QTest::newRow("taller than the screen: cut, with a scroll bar's width more")
+        << window << QSize(500, 3000) << QSize(514, 952) << true << true;
+    QTest::newRow("no main window") << QRect() << QSize(900, 600) << QSize(900, 600) << false
+                                    << true;
+  }
+
+  void pagePlaceKeepsItsLinesOnTheScreen() {
+    QFETCH(QRect, owner);
+    QFETCH(QSize, wanted);
+    QFETCH(QSize, size);
+    QFETCH(bool, overOwner);
+    QFETCH(bool, rightOfOwner);
+    const QRect room(0, 0, 1280, 1000);
+    const QRect page = velmora::ui::workingPagePlace(wanted, room, owner, 14);
+    QCOMPARE(page.size(), size);
+    // The page and a frame of some 24 pixels around it on the screen.
+    QVERIFY2(room.contains(page.adjusted(-12, -24, 24, 24)),
              qPrintable(QStringLiteral("%1,%2 %3x%4")
-                            .arg(working->x()).arg(working->y())
-                            .arg(working->width()).arg(working->height())));
-    QVERIFY(working->screen()->availableGeometry().contains(working->geometry()));
+                            .arg(page.x()).arg(page.y()).arg(page.width()).arg(page.height())));
+    if (owner.isNull()) return;
+    QCOMPARE(page.adjusted(-12, -24, 24, 24).intersects(owner), overOwner);
+    QCOMPARE(page.center().x() > owner.center().x(), rightOfOwner);
   }
 
   // The page of a result of a million digits is as small as any: its long

@@ -15,11 +15,10 @@
 namespace velmora::ui {
 namespace {
 
-// Room the window manager's frame takes around a window on the screen.
+// Room the window manager's frame takes around a window on the screen: a
+// quarter of it left of the page, the rest right of it; the title bar and
+// the lower edge likewise.
 constexpr int kFrameAllowance = 48;
-// The narrowest page worth opening beside the main window; where the screen
-// leaves less there, the page overlaps the main window as little as it can.
-constexpr int kNarrowest = 320;
 constexpr int kTextPixels = 13;
 // The radicand and the result stand whole on the page up to this length; a
 // longer one shows its beginning. The page stays small whatever the result
@@ -67,36 +66,37 @@ void WorkingWindow::showPage(const QString& caption, const QString& text) {
     const int margins = 2 * (frameWidth() + static_cast<int>(document()->documentMargin()));
     QSize wanted(widest + metrics.horizontalAdvance(u'0') + margins,
                  static_cast<int>(lines.size() + 1) * metrics.lineSpacing() + margins);
-    const QRect room = on->availableGeometry();
-    // Beside the main window, on the side with more room; the frame's width
-    // kept free on each side.
-    QRect beside = room;
-    if (parentWidget() != nullptr) {
-      const QRect owner = parentWidget()->frameGeometry();
-      const QRect right(QPoint(owner.right() + 1, room.top()), room.bottomRight());
-      const QRect left(room.topLeft(), QPoint(owner.left() - 1, room.bottom()));
-      beside = right.width() >= left.width() ? right : left;
-      if (beside.width() < kNarrowest + kFrameAllowance) {
-        // Too little room either side: the narrowest page at the screen's
-        // edge on that side, over as little of the main window as can be.
-        if (beside == right)
-          beside.setLeft(room.right() - kNarrowest - kFrameAllowance);
-        else
-          beside.setRight(room.left() + kNarrowest + kFrameAllowance);
-      }
-    }
-    const QSize most = beside.size() - QSize(kFrameAllowance, kFrameAllowance);
-    // A side cut by the room brings a scroll bar that the other side makes room for.
-    const int bar = verticalScrollBar()->sizeHint().width();
-    if (wanted.height() > most.height()) wanted.rwidth() += bar;
-    if (wanted.width() > most.width()) wanted.rheight() += bar;
-    wanted = wanted.boundedTo(most);
-    move(beside.left() + kFrameAllowance / 4, beside.top());
-    resize(wanted);
+    const QRect owner = parentWidget() != nullptr ? parentWidget()->frameGeometry() : QRect();
+    setGeometry(workingPagePlace(wanted, on->availableGeometry(), owner,
+                                 verticalScrollBar()->sizeHint().width()));
   }
   show();
   raise();
   activateWindow();
+}
+
+QRect workingPagePlace(QSize wanted, const QRect& room, const QRect& owner, int scrollBarWidth) {
+  const QSize most = room.size() - QSize(kFrameAllowance, kFrameAllowance);
+  // A side cut by the screen brings a scroll bar that the other side makes room for.
+  if (wanted.height() > most.height()) wanted.rwidth() += scrollBarWidth;
+  if (wanted.width() > most.width()) wanted.rheight() += scrollBarWidth;
+  wanted = wanted.boundedTo(most);
+  const int outerWidth = wanted.width() + kFrameAllowance;
+  // The page's left edge: at the screen's left, or as far right as it fits.
+  const int leftmost = room.left() + kFrameAllowance / 4;
+  const int rightmost = room.right() + 1 - outerWidth + kFrameAllowance / 4;
+  int left = rightmost;
+  if (!owner.isNull()) {
+    const int roomRight = room.right() - owner.right();
+    const int roomLeft = owner.left() - room.left();
+    if (roomRight >= outerWidth)
+      left = owner.right() + 1 + kFrameAllowance / 4;
+    else if (roomLeft >= outerWidth)
+      left = owner.left() - outerWidth + kFrameAllowance / 4;
+    else
+      left = roomRight >= roomLeft ? rightmost : leftmost;
+  }
+  return {QPoint(left, room.top() + kFrameAllowance / 2), wanted};
 }
 
 // The owner closing takes the page with it. A minimised owner hides its

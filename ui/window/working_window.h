@@ -30,6 +30,15 @@ class WorkingWindow : public QPlainTextEdit {
   bool eventFilter(QObject* watched, QEvent* event) override;
 };
 
+// Where a page whose text wants `wanted` pixels opens on a screen whose free
+// part is `room`, with the main window's frame at `owner` (an empty rectangle
+// for none): the page's own rectangle, without the window manager's frame.
+// Its lines fit whole wherever the screen is wide enough for them: beside the
+// main window where that side has the room, else over the main window as
+// little as can be, at the screen's edge on the side with more room. Only a
+// page wider or taller than the whole screen is cut (and scrolls).
+QRect workingPagePlace(QSize wanted, const QRect& room, const QRect& owner, int scrollBarWidth);
+
 // The page of the working of `radicand` with `fractionDigits` digits after the
 // comma, ending with `result`, in English or Russian; none for a radicand the
 // working does not read. Numbers longer than a page's line are shown by their
