@@ -3,15 +3,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QAccessible>
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QRadioButton>
 #include <QTemporaryDir>
 
+#include "window/picture_box.h"
 #include "window_fixture.h"
 
 using velmora::test::OnDialog;
@@ -26,6 +29,16 @@ QStringList captionsOf(QMenu* menu) {
     if (!action->isSeparator()) captions << action->text().section(u'\t', 0, 0);
   delete menu;
   return captions;
+}
+
+// The names an assistive tool reads for the title, the precision box and the
+// three pictures, through their accessible interfaces.
+QStringList accessibleNames(TForm1& form) {
+  QStringList names;
+  const QList<QWidget*> widgets{form.Label1, form.Edit2, form.Image1, form.Image2, form.Image3};
+  for (QWidget* widget : widgets)
+    names << QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Name);
+  return names;
 }
 
 QString readAll(const QString& path) {
@@ -175,8 +188,21 @@ class ResultTest : public QObject {
     ::chmod(QFile::encodeName(writable.filePath(QStringLiteral("read-only"))).constData(), 0755);
   }
 
+  // What assistive tools read before either language button is touched: the
+  // title without the blanks that place it, the precision box by its label,
+  // the pictures as pictures with their names.
+  void accessibleNamesAtStart() {
+    auto form = openWindow();
+    QCOMPARE(accessibleNames(*form),
+             (QStringList{"Извлечение кубического корня", "количество разрядов",
+                          "Алгоритм извлечения кубического корня по одной цифре",
+                          "Эмблема velmora", "Рассказ «Прибавка»"}));
+    for (QWidget* picture : {form->Image1, form->Image2, form->Image3})
+      QCOMPARE(QAccessible::queryAccessibleInterface(picture)->role(), QAccessible::Graphic);
+  }
+
   // Qt's own texts (the entry boxes' menus) and the buttons of the window's
-  // boxes follow the language buttons.
+  // boxes follow the language buttons, and so do the names assistive tools read.
   void qtTextsFollowTheLanguage() {
     auto form = openWindow();
     const QStringList russian{"&Отменить действие", "&Повторить действие", "&Вырезать",
@@ -192,10 +218,18 @@ class ResultTest : public QObject {
       QCOMPARE(form->saveResultAction()->text(), "Save result…");
       QCOMPARE(form->goToDigitAction()->text(), "Go to digit…");
       QCOMPARE(form->Edit1->accessibleName(), "Radicand and result");
+      QCOMPARE(accessibleNames(*form),
+               (QStringList{"Finding the cube root", "number of significant digits",
+                            "The algorithm of the cube root, digit by digit",
+                            "The velmora emblem", "The story \"A raise\""}));
       QTest::mouseClick(form->RadioButton1, Qt::LeftButton);
       QCOMPARE(form->saveResultAction()->text(), "Сохранить результат…");
       QCOMPARE(form->goToDigitAction()->text(), "Перейти к знаку…");
       QCOMPARE(form->Edit1->accessibleName(), "Подкоренное выражение и результат");
+      QCOMPARE(accessibleNames(*form),
+               (QStringList{"Извлечение кубического корня", "количество разрядов",
+                            "Алгоритм извлечения кубического корня по одной цифре",
+                            "Эмблема velmora", "Рассказ «Прибавка»"}));
     }
   }
 };

@@ -104,7 +104,7 @@ inline WorkingCaptions englishWorking() {
 }
 
 // The entry box's own entries for a result shown in it, and the names the box
-// goes by.
+// and the pictures go by for assistive tools.
 struct ResultCaptions {
   QString goTo;         // the menu entry, Ctrl+G
   QString goToTitle;    // its dialog
@@ -115,6 +115,9 @@ struct ResultCaptions {
   QString saveName;     // the file name it proposes
   QString digitAt;      // "%1": the digit after the comma before the cursor
   QString entryName;    // what assistive tools call the entry box
+  QString algorithmName;   // Image1
+  QString decorationName;  // Image2
+  QString datedName;       // Image3
 };
 
 inline ResultCaptions russianResult() {
@@ -126,7 +129,10 @@ inline ResultCaptions russianResult() {
           QStringLiteral("Текст (*.txt);;Все файлы (*)"),
           QStringLiteral("корень.txt"),
           QStringLiteral("Знак %1 после запятой"),
-          QStringLiteral("Подкоренное выражение и результат")};
+          QStringLiteral("Подкоренное выражение и результат"),
+          QStringLiteral("Алгоритм извлечения кубического корня по одной цифре"),
+          QStringLiteral("Эмблема velmora"),
+          QStringLiteral("Рассказ «Прибавка»")};
 }
 
 inline ResultCaptions englishResult() {
@@ -138,7 +144,10 @@ inline ResultCaptions englishResult() {
           QStringLiteral("Text (*.txt);;All files (*)"),
           QStringLiteral("root.txt"),
           QStringLiteral("Digit %1 after the comma"),
-          QStringLiteral("Radicand and result")};
+          QStringLiteral("Radicand and result"),
+          QStringLiteral("The algorithm of the cube root, digit by digit"),
+          QStringLiteral("The velmora emblem"),
+          QStringLiteral("The story \"A raise\"")};
 }
 
 }  // namespace velmora::ui

@@ -1,12 +1,30 @@
 #include "window/picture_box.h"
 
+#include <QAccessibleWidget>
 #include <QMouseEvent>
 #include <QPainter>
 
 namespace velmora::ui {
 
+namespace {
+
+// Assistive tools are told a picture box is a picture (a plain widget would
+// be a "client" area), under the name the window gives it.
+QAccessibleInterface* pictureAccessible(const QString& className, QObject* object) {
+  if (className != QLatin1String(PictureBox::staticMetaObject.className())) return nullptr;
+  return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Graphic);
+}
+
+}  // namespace
+
 PictureBox::PictureBox(const QString& picture, QWidget* parent)
-    : QWidget(parent), picture_(picture) {}
+    : QWidget(parent), picture_(picture) {
+  static const bool installed = [] {
+    QAccessible::installFactory(pictureAccessible);
+    return true;
+  }();
+  Q_UNUSED(installed);
+}
 
 void PictureBox::setAutoSize(bool on) {
   autoSize_ = on;
