@@ -11,7 +11,6 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPointer>
-#include <QTextBoundaryFinder>
 
 #include "entry_box/entry_box.h"
 
@@ -74,151 +73,52 @@ bool x11Keys() {
 
 }  // namespace
 
-// --- the text and its changes ------------------------------------------------
+// --- the model's changes, told to the widget --------------------------------
 
-QString EntryBox::text() const { return text_.toQString(); }
-
-QString EntryBox::selectedText() const {
-  return hasSelectedText() ? text_.mid(selStart_, selEnd_ - selStart_) : QString();
+void EntryBox::ModelView::textChangedAt(qsizetype pos, qsizetype removed, qsizetype inserted) {
+  box_.blocks_.update(box_.model_.text(), pos, removed, inserted, box_.measurer());
 }
 
-void EntryBox::textChangedAt(qsizetype pos, qsizetype removed, qsizetype inserted) {
-  blocks_.update(text_, pos, removed, inserted, measurer());
-  if (inserted > 0) inserted_ = true;
-  textDirty_ = true;
+// What an assistive tool is told of a change; it reads a long text itself
+// through the text interface, so that is not copied into the event.
+void EntryBox::ModelView::willInsert(qsizetype pos, const EntryText& text) {
+  if (!QAccessible::isActive()) return;
+  QAccessibleTextInsertEvent event(&box_, static_cast<int>(pos),
+                                   text.size() <= kSurrounding ? text.toQString() : QString());
+  QAccessible::updateAccessibility(&event);
 }
 
-void EntryBox::setText(const EntryText& text) {
-  // The blocks first: should their memory fail, the box keeps its old text.
-  blocks_.reset(text, measurer());
-  if (composing() || hasFocus()) QGuiApplication::inputMethod()->reset();
-  internalDeselect();
-  const bool changed = !(text_ == text);
-  const bool wasEmpty = text_.isEmpty();
-  text_ = text;
-  history_.clear();
-  cursor_ = text_.size();
-  // A new text starts unscrolled (QLineEdit keeps the old scroll, which can
-  // leave a shorter text's end in view with the cursor out of it).
-  hscroll_ = 0;
-  laid_.clear();
-  textDirty_ = changed;
-  inserted_ = false;
-  finishChange(false);
-  if (changed && QAccessible::isActive()) {
-    // What an assistive tool is told; it reads the text itself through the
-    // text interface, so a long text is not copied into the event.
-    if (wasEmpty) {
-      QAccessibleTextInsertEvent event(this, 0, QString());
-      event.setCursorPosition(static_cast<int>(cursor_));
-      QAccessible::updateAccessibility(&event);
-    } else {
-      QAccessibleTextUpdateEvent event(this, 0, QString(), QString());
-      event.setCursorPosition(static_cast<int>(cursor_));
-      QAccessible::updateAccessibility(&event);
-    }
+void EntryBox::ModelView::willRemove(qsizetype pos, qsizetype n) {
+  if (!QAccessible::isActive()) return;
+  QAccessibleTextRemoveEvent event(
+      &box_, static_cast<int>(pos), n <= kSurrounding ? box_.model_.text().mid(pos, n) : QString());
+  QAccessible::updateAccessibility(&event);
+}
+
+void EntryBox::ModelView::willMoveCursor() { box_.commitPreedit(); }
+
+void EntryBox::ModelView::textChanged(bool edited, bool inserted) {
+  box_.update();
+  if (edited) {
+    box_.edited_ = true;
+    emit box_.textEdited(inserted);
   }
+  emit box_.textChanged();
 }
 
-void EntryBox::internalDeselect() {
-  selDirty_ |= selEnd_ > selStart_;
-  selStart_ = selEnd_ = 0;
-}
+void EntryBox::ModelView::selectionChanged() { box_.selectionChange(); }
 
-void EntryBox::internalInsert(const EntryText& text) {
-  if (text.isEmpty()) return;
-  if (hasSelectedText()) history_.addSetSelection(line());
-  if (QAccessible::isActive()) {
-    QAccessibleTextInsertEvent event(this, static_cast<int>(cursor_),
-                                     text.size() <= kSurrounding ? text.toQString() : QString());
-    QAccessible::updateAccessibility(&event);
-  }
-  const qsizetype at = cursor_;
-  text_.insert(at, text);
-  history_.addInsert(line(), at, text);
-  cursor_ += text.size();
-  textChangedAt(at, 0, text.size());
-}
-
-void EntryBox::internalDelete(bool wasBackspace) {
-  if (cursor_ >= text_.size()) return;
-  if (hasSelectedText()) history_.addSetSelection(line());
-  history_.addRemoval(line(), wasBackspace ? EditHistory::Remove : EditHistory::Delete, cursor_, -1,
-                      text_.slice(cursor_, 1), -1, -1);
-  if (QAccessible::isActive()) {
-    QAccessibleTextRemoveEvent event(this, static_cast<int>(cursor_), text_.mid(cursor_, 1));
-    QAccessible::updateAccessibility(&event);
-  }
-  text_.remove(cursor_, 1);
-  textChangedAt(cursor_, 1, 0);
-}
-
-void EntryBox::removeSelectedText() {
-  if (selStart_ >= selEnd_ || selEnd_ > text_.size()) return;
-  history_.separate();
-  history_.addSetSelection(line());
-  const qsizetype n = selEnd_ - selStart_;
-  if (selStart_ <= cursor_ && cursor_ < selEnd_) {
-    // The cursor inside the selection: QLineEdit splits the commands so that
-    // undo puts the cursor back where it stood.
-    history_.addRemoval(line(), EditHistory::DeleteSelection, cursor_, -1,
-                        text_.slice(selStart_, cursor_ - selStart_ + 1), -1, 1);
-    if (selEnd_ - 1 > cursor_)
-      history_.addRemoval(line(), EditHistory::DeleteSelection, selEnd_ - 2 - cursor_ + selStart_,
-                          -1, text_.slice(cursor_ + 1, selEnd_ - cursor_ - 1), -1, -1);
-  } else {
-    history_.addRemoval(line(), EditHistory::RemoveSelection, selEnd_ - 1, -1,
-                        text_.slice(selStart_, n), -1, -1);
-  }
-  if (QAccessible::isActive()) {
-    QAccessibleTextRemoveEvent event(this, static_cast<int>(selStart_),
-                                     n <= kSurrounding ? text_.mid(selStart_, n) : QString());
-    QAccessible::updateAccessibility(&event);
-  }
-  text_.remove(selStart_, n);
-  textChangedAt(selStart_, n, 0);
-  if (cursor_ > selStart_) cursor_ -= std::min(cursor_, selEnd_) - selStart_;
-  internalDeselect();
-}
-
-void EntryBox::finishChange(bool edited) {
-  if (textDirty_) {
-    textDirty_ = false;
-    const bool inserted = std::exchange(inserted_, false);
-    update();
-    if (edited) {
-      edited_ = true;
-      emit textEdited(inserted);
-    }
-    emit textChanged();
-  }
-  if (selDirty_) {
-    selDirty_ = false;
-    selectionChange();
-  }
-  if (cursor_ == lastCursorPos_) QWidget::updateMicroFocus();
-  emitCursorPositionChanged();
-}
-
-void EntryBox::emitCursorPositionChanged() {
-  if (cursor_ == lastCursorPos_) return;
-  const qsizetype old = lastCursorPos_;
-  lastCursorPos_ = cursor_;
-  update();
-  emit cursorPositionChanged(old, cursor_);
-  QWidget::updateMicroFocus();
-  if (!hasSelectedText() && QAccessible::isActive()) {
-    QAccessibleTextCursorEvent event(this, static_cast<int>(cursor_));
+void EntryBox::ModelView::cursorMoved(qsizetype oldPos, qsizetype newPos) {
+  box_.update();
+  emit box_.cursorPositionChanged(oldPos, newPos);
+  box_.updateMicroFocus();
+  if (!box_.hasSelectedText() && QAccessible::isActive()) {
+    QAccessibleTextCursorEvent event(&box_, static_cast<int>(newPos));
     QAccessible::updateAccessibility(&event);
   }
 }
 
-EditHistory::Line EntryBox::line() {
-  return {text_, cursor_, selStart_, selEnd_,
-          [this](qsizetype pos, qsizetype removed, qsizetype inserted) {
-            textChangedAt(pos, removed, inserted);
-          }};
-}
+void EntryBox::ModelView::cursorKept() { box_.updateMicroFocus(); }
 
 void EntryBox::selectionChange() {
   if (!composing()) setCursorVisible(hasSelectedText() ? cursorShownWithSelection() : hasFocus());
@@ -228,37 +128,47 @@ void EntryBox::selectionChange() {
   if (QAccessible::isActive()) {
     QAccessibleTextSelectionEvent event(this, static_cast<int>(selectionStart()),
                                         static_cast<int>(selectionEnd()));
-    event.setCursorPosition(static_cast<int>(cursor_));
+    event.setCursorPosition(static_cast<int>(model_.cursor()));
     QAccessible::updateAccessibility(&event);
   }
 }
 
-void EntryBox::moveCursor(qsizetype pos, bool mark) {
-  commitPreedit();
-  if (pos != cursor_) history_.separate();
-  if (mark) {
-    qsizetype anchor;
-    if (selEnd_ > selStart_ && cursor_ == selStart_)
-      anchor = selEnd_;
-    else if (selEnd_ > selStart_ && cursor_ == selEnd_)
-      anchor = selStart_;
-    else
-      anchor = cursor_;
-    selStart_ = std::min(anchor, pos);
-    selEnd_ = std::max(anchor, pos);
-  } else {
-    internalDeselect();
+// --- the text and its changes ------------------------------------------------
+
+QString EntryBox::text() const { return model_.text().toQString(); }
+
+QString EntryBox::selectedText() const {
+  return hasSelectedText() ? model_.text().mid(model_.selStart(), model_.selEnd() - model_.selStart())
+                           : QString();
+}
+
+void EntryBox::setText(const EntryText& text) {
+  // The blocks first: should their memory fail, the box keeps its old text.
+  blocks_.reset(text, measurer());
+  if (composing() || hasFocus()) QGuiApplication::inputMethod()->reset();
+  const bool wasEmpty = model_.text().isEmpty();
+  // A new text starts unscrolled (QLineEdit keeps the old scroll, which can
+  // leave a shorter text's end in view with the cursor out of it).
+  hscroll_ = 0;
+  laid_.clear();
+  const bool changed = model_.setText(text);
+  if (changed && QAccessible::isActive()) {
+    // What an assistive tool is told; it reads the text itself through the
+    // text interface, so a long text is not copied into the event.
+    if (wasEmpty) {
+      QAccessibleTextInsertEvent event(this, 0, QString());
+      event.setCursorPosition(static_cast<int>(model_.cursor()));
+      QAccessible::updateAccessibility(&event);
+    } else {
+      QAccessibleTextUpdateEvent event(this, 0, QString(), QString());
+      event.setCursorPosition(static_cast<int>(model_.cursor()));
+      QAccessible::updateAccessibility(&event);
+    }
   }
-  cursor_ = pos;
-  if (mark || selDirty_) {
-    selDirty_ = false;
-    selectionChange();
-  }
-  emitCursorPositionChanged();
 }
 
 void EntryBox::setCursorPosition(qsizetype pos) {
-  if (pos <= text_.size()) moveCursor(std::max<qsizetype>(0, pos), false);
+  if (pos <= length()) model_.moveCursor(std::max<qsizetype>(0, pos), false);
 }
 
 void EntryBox::setCursorPositionCentred(qsizetype pos) {
@@ -268,111 +178,28 @@ void EntryBox::setCursorPositionCentred(qsizetype pos) {
 }
 
 void EntryBox::setSelection(qsizetype start, qsizetype length) {
-  if (start < 0 || start > text_.size()) {
-    qWarning("EntryBox::setSelection: Invalid start position (%lld)",
-             static_cast<long long>(start));
-    return;
-  }
-  commitPreedit();
-  if (length > 0) {
-    if (start == selStart_ && start + length == selEnd_ && cursor_ == selEnd_) return;
-    selStart_ = start;
-    selEnd_ = std::min(start + length, text_.size());
-    cursor_ = selEnd_;
-  } else if (length < 0) {
-    if (start == selEnd_ && start + length == selStart_ && cursor_ == selStart_) return;
-    selStart_ = std::max<qsizetype>(start + length, 0);
-    selEnd_ = start;
-    cursor_ = selStart_;
-  } else if (selStart_ != selEnd_) {
-    selStart_ = selEnd_ = 0;
-    cursor_ = start;
-  } else {
-    cursor_ = start;
-    emitCursorPositionChanged();
-    return;
-  }
-  selectionChange();
-  emitCursorPositionChanged();
-  if (hasSelectedText() && !cursorShownWithSelection()) setCursorVisible(false);
-}
-
-void EntryBox::selectAll() {
-  selStart_ = selEnd_ = cursor_ = 0;
-  moveCursor(text_.size(), true);
-}
-
-void EntryBox::deselect() {
-  internalDeselect();
-  finishChange();
-}
-
-void EntryBox::insert(const QString& text) {
-  removeSelectedText();
-  internalInsert(EntryText(text));
-  finishChange();
+  if (model_.setSelection(start, length) && hasSelectedText() && !cursorShownWithSelection())
+    setCursorVisible(false);
 }
 
 void EntryBox::clear() {
   if (hasFocus()) QGuiApplication::inputMethod()->reset();
-  selStart_ = 0;
-  selEnd_ = text_.size();
-  removeSelectedText();
-  history_.separate();
-  finishChange(false);
-}
-
-void EntryBox::backspace() {
-  if (hasSelectedText()) {
-    removeSelectedText();
-  } else if (cursor_ > 0) {
-    --cursor_;
-    const QChar c = text_.at(cursor_);
-    if (cursor_ > 0 && c.isLowSurrogate() && text_.at(cursor_ - 1).isHighSurrogate()) {
-      // Both halves of a surrogate pair at once.
-      internalDelete(true);
-      --cursor_;
-    }
-    internalDelete(true);
-  }
-  finishChange();
-}
-
-void EntryBox::del() {
-  if (hasSelectedText()) {
-    removeSelectedText();
-  } else {
-    qsizetype n = nextCursorStop(cursor_) - cursor_;
-    while (n-- > 0) internalDelete(false);
-  }
-  finishChange();
+  model_.clear();
 }
 
 void EntryBox::undo() {
   if (hasFocus()) QGuiApplication::inputMethod()->reset();
-  if (isUndoAvailable()) {
-    internalDeselect();
-    history_.undo(line());
-    textDirty_ = true;
-    emitCursorPositionChanged();
-  }
-  finishChange();
+  model_.undo();
 }
 
 void EntryBox::redo() {
   if (hasFocus()) QGuiApplication::inputMethod()->reset();
-  if (isRedoAvailable()) {
-    internalDeselect();
-    history_.redo(line());
-    textDirty_ = true;
-    emitCursorPositionChanged();
-  }
-  finishChange();
+  model_.redo();
 }
 
 void EntryBox::setReadOnly(bool readOnly) {
-  if (readOnly_ == readOnly) return;
-  readOnly_ = readOnly;
+  if (model_.isReadOnly() == readOnly) return;
+  model_.setReadOnly(readOnly);
   updateCursorBlinking();
   setAttribute(Qt::WA_MacShowFocusRect, !readOnly);
   setAttribute(Qt::WA_InputMethodEnabled, !readOnly);
@@ -382,130 +209,15 @@ void EntryBox::setReadOnly(bool readOnly) {
   update();
 }
 
-// --- cursor stops and words, as QTextLayout finds them -----------------------
-
-bool EntryBox::atSpace(qsizetype pos) const {
-  const char16_t c = text_.at(pos).unicode();
-  // Control characters are shown, and so taken, as blanks.
-  return c == u' ' || c == u'\t' || c == 0xa0 || c == 0x2028 || c == 0x2029 || c < 0x20;
-}
-
-bool EntryBox::atWordSeparator(qsizetype pos) const {
-  switch (text_.at(pos).unicode()) {
-    case u'.':
-    case u',':
-    case u'?':
-    case u'!':
-    case u'@':
-    case u'#':
-    case u'$':
-    case u':':
-    case u';':
-    case u'-':
-    case u'<':
-    case u'>':
-    case u'[':
-    case u']':
-    case u'(':
-    case u')':
-    case u'{':
-    case u'}':
-    case u'=':
-    case u'/':
-    case u'+':
-    case u'%':
-    case u'&':
-    case u'^':
-    case u'*':
-    case u'\'':
-    case u'"':
-    case u'`':
-    case u'~':
-    case u'|':
-      return true;
-    default:
-      return false;
-  }
-}
-
-qsizetype EntryBox::nextCursorStop(qsizetype pos) const {
-  const qsizetype n = text_.size();
-  if (pos < 0 || pos >= n) return pos;
-  if (text_.isAscii()) return pos + 1;
-  const qsizetype from = std::max<qsizetype>(0, pos - 32);
-  const QString window = text_.mid(from, pos - from + 64);
-  QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, window);
-  finder.setPosition(pos - from);
-  const qsizetype next = finder.toNextBoundary();
-  return next < 0 ? std::min(n, from + window.size()) : from + next;
-}
-
-qsizetype EntryBox::previousCursorStop(qsizetype pos) const {
-  if (pos <= 0 || pos > text_.size()) return pos;
-  if (text_.isAscii()) return pos - 1;
-  const qsizetype from = std::max<qsizetype>(0, pos - 64);
-  const QString window = text_.mid(from, pos - from + 32);
-  QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, window);
-  finder.setPosition(pos - from);
-  const qsizetype previous = finder.toPreviousBoundary();
-  return previous < 0 ? from : from + previous;
-}
-
-qsizetype EntryBox::nextWordStop(qsizetype pos) const {
-  const qsizetype n = text_.size();
-  if (pos < 0 || pos >= n) return pos;
-  if (atWordSeparator(pos)) {
-    ++pos;
-    while (pos < n && atWordSeparator(pos)) ++pos;
-  } else {
-    while (pos < n && !atSpace(pos) && !atWordSeparator(pos)) ++pos;
-  }
-  while (pos < n && atSpace(pos)) ++pos;
-  return pos;
-}
-
-qsizetype EntryBox::previousWordStop(qsizetype pos) const {
-  if (pos <= 0 || pos > text_.size()) return pos;
-  while (pos > 0 && atSpace(pos - 1)) --pos;
-  if (pos > 0 && atWordSeparator(pos - 1)) {
-    --pos;
-    while (pos > 0 && atWordSeparator(pos - 1)) --pos;
-  } else {
-    while (pos > 0 && !atSpace(pos - 1) && !atWordSeparator(pos - 1)) --pos;
-  }
-  return pos;
-}
-
-void EntryBox::cursorForward(bool mark, int steps) {
-  qsizetype c = cursor_;
-  for (; steps > 0; --steps) c = nextCursorStop(c);
-  for (; steps < 0; ++steps) c = previousCursorStop(c);
-  moveCursor(c, mark);
-}
-
-void EntryBox::cursorWordForward(bool mark) { moveCursor(nextWordStop(cursor_), mark); }
-
-void EntryBox::cursorWordBackward(bool mark) { moveCursor(previousWordStop(cursor_), mark); }
-
-void EntryBox::selectWordAtPos(qsizetype cursor) {
-  qsizetype next = cursor + 1;
-  if (next > text_.size()) --next;
-  const qsizetype c = previousWordStop(next);
-  moveCursor(c, false);
-  qsizetype end = nextWordStop(c);
-  while (end > cursor && text_.at(end - 1).isSpace()) --end;
-  moveCursor(end, true);
-}
-
 // --- clipboard ---------------------------------------------------------------
 
 QMimeData* EntryBox::mimeFor(qsizetype pos, qsizetype n) const {
-  return new TextMime(text_.slice(pos, n), const_cast<EntryBox*>(this));
+  return new TextMime(model_.text().slice(pos, n), const_cast<EntryBox*>(this));
 }
 
 void EntryBox::copyTo(int mode) const {
   if (!hasSelectedText()) return;
-  QGuiApplication::clipboard()->setMimeData(mimeFor(selStart_, selEnd_ - selStart_),
+  QGuiApplication::clipboard()->setMimeData(mimeFor(model_.selStart(), model_.selEnd() - model_.selStart()),
                                             static_cast<QClipboard::Mode>(mode));
 }
 
@@ -514,9 +226,9 @@ void EntryBox::copy() const { copyTo(QClipboard::Clipboard); }
 void EntryBox::pasteFrom(int mode) {
   const QString clip = QGuiApplication::clipboard()->text(static_cast<QClipboard::Mode>(mode));
   if (!clip.isEmpty() || hasSelectedText()) {
-    history_.separate();
+    model_.separate();
     insert(clip);
-    history_.separate();
+    model_.separate();
   }
 }
 
@@ -538,7 +250,7 @@ QMenu* EntryBox::createStandardContextMenu() {
     if (!themed.isNull()) action->setIcon(themed);
   };
   QAction* action = nullptr;
-  if (!readOnly_) {
+  if (!model_.isReadOnly()) {
     action = menu->addAction(tr("&Undo") + menuShortcut(QKeySequence::Undo));
     action->setEnabled(isUndoAvailable());
     icon(action, QStringLiteral("edit-undo"));
@@ -557,28 +269,28 @@ QMenu* EntryBox::createStandardContextMenu() {
   action->setEnabled(hasSelectedText());
   icon(action, QStringLiteral("edit-copy"));
   connect(action, &QAction::triggered, this, [this] { guarded([this] { copy(); }); });
-  if (!readOnly_) {
+  if (!model_.isReadOnly()) {
     action = menu->addAction(tr("&Paste") + menuShortcut(QKeySequence::Paste));
     const QMimeData* clip = QGuiApplication::clipboard()->mimeData();
     action->setEnabled(clip != nullptr && clip->hasText() && !clip->text().isEmpty());
     icon(action, QStringLiteral("edit-paste"));
     connect(action, &QAction::triggered, this, [this] { guarded([this] { paste(); }); });
     action = menu->addAction(tr("Delete"));
-    action->setEnabled(!text_.isEmpty() && hasSelectedText());
+    action->setEnabled(!model_.text().isEmpty() && hasSelectedText());
     icon(action, QStringLiteral("edit-delete"));
     connect(action, &QAction::triggered, this, [this] {
       guarded([this] {
         if (!hasSelectedText()) return;
         if (hasFocus()) QGuiApplication::inputMethod()->reset();
-        removeSelectedText();
-        history_.separate();
-        finishChange();
+        model_.removeSelectedText();
+        model_.separate();
+        model_.finishChange();
       });
     });
   }
   if (!menu->isEmpty()) menu->addSeparator();
   action = menu->addAction(tr("Select All") + menuShortcut(QKeySequence::SelectAll));
-  action->setEnabled(!text_.isEmpty() && !(selStart_ == 0 && selEnd_ == text_.size()));
+  action->setEnabled(!model_.text().isEmpty() && !(model_.selStart() == 0 && model_.selEnd() == model_.text().size()));
   icon(action, QStringLiteral("edit-select-all"));
   connect(action, &QAction::triggered, this, [this] { guarded([this] { selectAll(); }); });
   return menu;
@@ -621,16 +333,16 @@ void EntryBox::processShortcutOverride(QKeyEvent* event) {
   } else if (event == QKeySequence::Paste || event == QKeySequence::Cut ||
              event == QKeySequence::Redo || event == QKeySequence::Undo ||
              event == QKeySequence::DeleteCompleteLine) {
-    if (!readOnly_) event->accept();
+    if (!model_.isReadOnly()) event->accept();
   } else if (event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::ShiftModifier ||
              event->modifiers() == Qt::KeypadModifier) {
     if (event->key() < Qt::Key_Escape) {
-      if (!readOnly_) event->accept();
+      if (!model_.isReadOnly()) event->accept();
     } else {
       switch (event->key()) {
         case Qt::Key_Delete:
         case Qt::Key_Backspace:
-          if (!readOnly_) event->accept();
+          if (!model_.isReadOnly()) event->accept();
           break;
         case Qt::Key_Home:
         case Qt::Key_End:
@@ -656,24 +368,24 @@ void EntryBox::keyPressEvent(QKeyEvent* event) {
   }
   bool unknown = false;
   if (event == QKeySequence::Undo) {
-    if (!readOnly_) undo();
+    if (!model_.isReadOnly()) undo();
   } else if (event == QKeySequence::Redo) {
-    if (!readOnly_) redo();
+    if (!model_.isReadOnly()) redo();
   } else if (event == QKeySequence::SelectAll) {
     selectAll();
   } else if (event == QKeySequence::Copy) {
     copy();
   } else if (event == QKeySequence::Paste) {
-    if (!readOnly_) {
+    if (!model_.isReadOnly()) {
       const bool selection = x11Keys() && event->modifiers() == (Qt::CTRL | Qt::SHIFT) &&
                              event->key() == Qt::Key_Insert;
       pasteFrom(selection ? QClipboard::Selection : QClipboard::Clipboard);
     }
   } else if (event == QKeySequence::Cut) {
-    if (!readOnly_) cut();
+    if (!model_.isReadOnly()) cut();
   } else if (event == QKeySequence::DeleteEndOfLine) {
-    if (!readOnly_) {
-      setSelection(cursor_, text_.size());
+    if (!model_.isReadOnly()) {
+      setSelection(model_.cursor(), model_.text().size());
       copy();
       del();
     }
@@ -689,14 +401,14 @@ void EntryBox::keyPressEvent(QKeyEvent* event) {
     end(true);
   } else if (event == QKeySequence::MoveToNextChar) {
     if (hasSelectedText() && !windowsKeys())
-      moveCursor(selectionEnd(), false);
+      model_.moveCursor(selectionEnd(), false);
     else
       cursorForward(false, 1);
   } else if (event == QKeySequence::SelectNextChar) {
     cursorForward(true, 1);
   } else if (event == QKeySequence::MoveToPreviousChar) {
     if (hasSelectedText() && !windowsKeys())
-      moveCursor(selectionStart(), false);
+      model_.moveCursor(selectionStart(), false);
     else
       cursorForward(false, -1);
   } else if (event == QKeySequence::SelectPreviousChar) {
@@ -710,28 +422,28 @@ void EntryBox::keyPressEvent(QKeyEvent* event) {
   } else if (event == QKeySequence::SelectPreviousWord) {
     cursorWordBackward(true);
   } else if (event == QKeySequence::Delete) {
-    if (!readOnly_) del();
+    if (!model_.isReadOnly()) del();
   } else if (event == QKeySequence::DeleteEndOfWord) {
     // With a selection too, QLineEdit (Qt 6.4) first moves the selection's
     // cursor end by a word, then deletes what is selected.
-    if (!readOnly_) {
+    if (!model_.isReadOnly()) {
       cursorWordForward(true);
       if (hasSelectedText()) del();
     }
   } else if (event == QKeySequence::DeleteStartOfWord) {
-    if (!readOnly_) {
+    if (!model_.isReadOnly()) {
       cursorWordBackward(true);
       if (hasSelectedText()) del();
     }
   } else if (event == QKeySequence::DeleteCompleteLine) {
-    if (!readOnly_) {
-      setSelection(0, text_.size());
+    if (!model_.isReadOnly()) {
+      setSelection(0, model_.text().size());
       copy();
       del();
     }
   } else if (event->modifiers() & Qt::ControlModifier) {
     if (event->key() == Qt::Key_Backspace) {
-      if (!readOnly_) {
+      if (!model_.isReadOnly()) {
         cursorWordBackward(true);
         del();
       }
@@ -739,12 +451,12 @@ void EntryBox::keyPressEvent(QKeyEvent* event) {
       unknown = true;
     }
   } else if (event->key() == Qt::Key_Backspace) {
-    if (!readOnly_) backspace();
+    if (!model_.isReadOnly()) backspace();
   } else {
     unknown = true;
   }
 
-  if (unknown && !readOnly_ && isAcceptableInput(event)) {
+  if (unknown && !model_.isReadOnly() && isAcceptableInput(event)) {
     insert(event->text());
     event->accept();
     updateCursorBlinking();

@@ -89,7 +89,7 @@ void EntryBox::measureFont() {
         advance_[ia] = advance_[ib] = -1;
     }
   laid_.clear();
-  blocks_.reset(text_, measurer());
+  blocks_.reset(model_.text(), measurer());
 }
 
 LineBlocks::Measure EntryBox::measurer() const {
@@ -130,9 +130,9 @@ qint64 EntryBox::measure(const EntryText& text, qsizetype pos, qsizetype n) cons
   return toUnits(line.naturalTextWidth());
 }
 
-QString EntryBox::displayed(qsizetype pos, qsizetype n) const { return displayedOf(text_, pos, n); }
+QString EntryBox::displayed(qsizetype pos, qsizetype n) const { return displayedOf(model_.text(), pos, n); }
 
-qsizetype EntryBox::preeditBlock() const { return blocks_.blockOf(cursor_); }
+qsizetype EntryBox::preeditBlock() const { return blocks_.blockOf(model_.cursor()); }
 
 QTextLayout& EntryBox::laidOut(qsizetype b) const {
   const LineBlocks::Block& block = blocks_.block(b);
@@ -148,7 +148,7 @@ QTextLayout& EntryBox::laidOut(qsizetype b) const {
   layout->setCacheEnabled(true);
   layout->setTextOption(lineOption());
   if (withPreedit) {
-    layout->setPreeditArea(static_cast<int>(cursor_ - start), preedit_);
+    layout->setPreeditArea(static_cast<int>(model_.cursor() - start), preedit_);
     QList<QTextLayout::FormatRange> formats = preeditFormats_;
     for (QTextLayout::FormatRange& f : formats) f.start -= static_cast<int>(start);
     layout->setFormats(formats);
@@ -184,7 +184,7 @@ qreal EntryBox::xOf(qsizetype pos) const {
   return blockLeft(b) + laidOut(b).lineAt(0).cursorToX(static_cast<int>(at));
 }
 
-qreal EntryBox::cursorX() const { return xOf(cursor_); }
+qreal EntryBox::cursorX() const { return xOf(model_.cursor()); }
 
 qsizetype EntryBox::positionAt(qreal x, QTextLine::CursorPosition how) const {
   qsizetype b = blocks_.blockAt(toUnits(x));
@@ -209,7 +209,7 @@ void EntryBox::initStyleOption(QStyleOptionFrame* option) const {
   option->lineWidth = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, option, this);
   option->midLineWidth = 0;
   option->state |= QStyle::State_Sunken;
-  if (readOnly_) option->state |= QStyle::State_ReadOnly;
+  if (model_.isReadOnly()) option->state |= QStyle::State_ReadOnly;
   option->features = QStyleOptionFrame::None;
 }
 
@@ -237,7 +237,7 @@ QRect EntryBox::rectForPosInBox(qsizetype pos) const {
   return rectForPos(pos).translated(cr.x() + kHorizontalMargin, vscroll_);
 }
 
-QRect EntryBox::cursorRect() const { return rectForPosInBox(cursor_); }
+QRect EntryBox::cursorRect() const { return rectForPosInBox(model_.cursor()); }
 
 qsizetype EntryBox::xToPos(int x, QTextLine::CursorPosition how) const {
   const QRect cr = contentsRectForText();
@@ -249,9 +249,9 @@ qsizetype EntryBox::xToPos(int x, QTextLine::CursorPosition how) const {
 qsizetype EntryBox::cursorPositionAt(const QPoint& pos) const { return xToPos(pos.x()); }
 
 bool EntryBox::inSelection(int x) const {
-  if (selStart_ >= selEnd_) return false;
+  if (model_.selStart() >= model_.selEnd()) return false;
   const qsizetype pos = xToPos(x, QTextLine::CursorOnCharacter);
-  return pos >= selStart_ && pos < selEnd_;
+  return pos >= model_.selStart() && pos < model_.selEnd();
 }
 
 std::pair<qsizetype, qsizetype> EntryBox::visibleRange() const {
@@ -331,19 +331,19 @@ void EntryBox::paintEvent(QPaintEvent*) {
     QList<QTextLayout::FormatRange> selections;
     const qsizetype start = blocks_.start(b);
     const qsizetype end = start + blocks_.block(b).length;
-    if (hasSelectedText() && selStart_ < end && selEnd_ > start) {
+    if (hasSelectedText() && model_.selStart() < end && model_.selEnd() > start) {
       QTextLayout::FormatRange range;
-      range.start = static_cast<int>(std::max(selStart_, start) - start);
-      range.length = static_cast<int>(std::min(selEnd_, end) - start) - range.start;
+      range.start = static_cast<int>(std::max(model_.selStart(), start) - start);
+      range.length = static_cast<int>(std::min(model_.selEnd(), end) - start) - range.start;
       range.format.setBackground(colours.brush(QPalette::Highlight));
       range.format.setForeground(colours.brush(QPalette::HighlightedText));
       selections.append(range);
     }
     laidOut(b).draw(&painter, origin(b), selections, r);
   }
-  if (cursorVisible_ && !readOnly_ && !hideCursor_ && blinkStatus_) {
-    const qsizetype b = blocks_.blockOf(cursor_);
-    qsizetype at = cursor_ - blocks_.start(b);
+  if (cursorVisible_ && !model_.isReadOnly() && !hideCursor_ && blinkStatus_) {
+    const qsizetype b = blocks_.blockOf(model_.cursor());
+    qsizetype at = model_.cursor() - blocks_.start(b);
     if (composing() && b == preeditBlock()) at += preeditCursor_;
     laidOut(b).drawCursor(&painter, origin(b), static_cast<int>(at),
                           style()->pixelMetric(QStyle::PM_TextCursorWidth, &panel, this));
@@ -360,7 +360,7 @@ void EntryBox::setCursorVisible(bool visible) {
 
 void EntryBox::updateCursorBlinking() {
   blinkTimer_.stop();
-  if (blinkEnabled_ && !readOnly_) {
+  if (blinkEnabled_ && !model_.isReadOnly()) {
     const int flash = QGuiApplication::styleHints()->cursorFlashTime();
     if (flash >= 2) blinkTimer_.start(flash / 2, this);
   }
@@ -443,15 +443,12 @@ void EntryBox::recover(bool changed) {
   // What the failed edit left half done is made whole: the undo history
   // (which may no longer match the text) dropped, the cursor and the
   // selection inside the text, the blocks measured afresh.
-  history_.clear();
+  model_.recover();
   laid_.clear();
   preedit_.clear();
   preeditFormats_.clear();
-  selStart_ = selEnd_ = 0;
-  cursor_ = std::clamp<qsizetype>(cursor_, 0, text_.size());
-  textDirty_ = selDirty_ = inserted_ = false;
   try {
-    blocks_.reset(text_, measurer());
+    blocks_.reset(model_.text(), measurer());
   } catch (const std::bad_alloc&) {
     blocks_.clear();
   }

@@ -12,7 +12,7 @@
 #include <QTextLayout>
 #include <QWidget>
 
-#include "entry_box/edit_history.h"
+#include "entry_box/entry_model.h"
 #include "entry_box/entry_text.h"
 #include "entry_box/line_blocks.h"
 
@@ -24,7 +24,9 @@ namespace velmora::ui {
 
 // Does what QLineEdit does for a user, with the same keys, mouse, menu,
 // undo, clipboard, drag and drop, input methods and accessibility, and the
-// same look; where QLineEdit lays out its whole text at every change, this
+// same look. As QLineEdit leaves its editing to a line control, this box
+// leaves its text, cursor, selection and undo to an EntryModel, which needs
+// no widget; where QLineEdit lays out its whole text at every change, this
 // box keeps the text once (ASCII results as one byte a character, shared
 // with the root state that made them) and lays out only the blocks of it
 // that are in view (LineBlocks places them). The clipboard, the X selection
@@ -41,38 +43,39 @@ class EntryBox : public QWidget {
   // The text as a UTF-16 copy, as QLineEdit gives it. Reading a long text
   // this way costs two bytes a character; content() costs nothing.
   QString text() const;
-  const EntryText& content() const { return text_; }
-  qsizetype length() const { return text_.size(); }
+  const EntryText& content() const { return model_.text(); }
+  qsizetype length() const { return model_.text().size(); }
+  const EntryModel& model() const { return model_; }
   // A new text: no selection, no undo history, the cursor at the end.
   void setText(const EntryText& text);
 
-  qsizetype cursorPosition() const { return cursor_; }
+  qsizetype cursorPosition() const { return model_.cursor(); }
   void setCursorPosition(qsizetype pos);
   qsizetype cursorPositionAt(const QPoint& pos) const;
   QRect cursorRect() const;
 
-  bool hasSelectedText() const { return !text_.isEmpty() && selEnd_ > selStart_; }
+  bool hasSelectedText() const { return model_.hasSelectedText(); }
   QString selectedText() const;
-  qsizetype selectionStart() const { return hasSelectedText() ? selStart_ : -1; }
-  qsizetype selectionEnd() const { return hasSelectedText() ? selEnd_ : -1; }
+  qsizetype selectionStart() const { return hasSelectedText() ? model_.selStart() : -1; }
+  qsizetype selectionEnd() const { return hasSelectedText() ? model_.selEnd() : -1; }
   qsizetype selectionLength() const { return selectionEnd() - selectionStart(); }
   void setSelection(qsizetype start, qsizetype length);
 
-  bool isUndoAvailable() const { return !readOnly_ && history_.canUndo(); }
-  bool isRedoAvailable() const { return !readOnly_ && history_.canRedo(); }
-  bool isReadOnly() const { return readOnly_; }
+  bool isUndoAvailable() const { return model_.isUndoAvailable(); }
+  bool isRedoAvailable() const { return model_.isRedoAvailable(); }
+  bool isReadOnly() const { return model_.isReadOnly(); }
   void setReadOnly(bool readOnly);
   bool dragEnabled() const { return dragEnabled_; }
   void setDragEnabled(bool enabled) { dragEnabled_ = enabled; }
 
-  void cursorForward(bool mark, int steps = 1);
-  void cursorBackward(bool mark, int steps = 1) { cursorForward(mark, -steps); }
-  void cursorWordForward(bool mark);
-  void cursorWordBackward(bool mark);
-  void home(bool mark) { moveCursor(0, mark); }
-  void end(bool mark) { moveCursor(text_.size(), mark); }
-  void backspace();
-  void del();
+  void cursorForward(bool mark, int steps = 1) { model_.cursorForward(mark, steps); }
+  void cursorBackward(bool mark, int steps = 1) { model_.cursorForward(mark, -steps); }
+  void cursorWordForward(bool mark) { model_.cursorWordForward(mark); }
+  void cursorWordBackward(bool mark) { model_.cursorWordBackward(mark); }
+  void home(bool mark) { model_.moveCursor(0, mark); }
+  void end(bool mark) { model_.moveCursor(length(), mark); }
+  void backspace() { model_.backspace(); }
+  void del() { model_.del(); }
 
   // Undo, Redo, Cut, Copy, Paste, Delete and Select All, as QLineEdit's menu
   // has them (Qt's translations give their captions); the caller owns it.
@@ -93,11 +96,11 @@ class EntryBox : public QWidget {
  public slots:
   void setText(const QString& text) { setText(EntryText(text)); }
   void clear();
-  void selectAll();
-  void deselect();
+  void selectAll() { model_.selectAll(); }
+  void deselect() { model_.deselect(); }
   void undo();
   void redo();
-  void insert(const QString& text);
+  void insert(const QString& text) { model_.insert(EntryText(text)); }
   void cut();
   void copy() const;
   void paste();
@@ -152,34 +155,33 @@ class EntryBox : public QWidget {
   template <class Edit>
   void guarded(Edit edit);
 
-  // --- editing, as QLineEdit's line control does it ------------------------
-  EditHistory::Line line();
-  void moveCursor(qsizetype pos, bool mark);
-  void internalInsert(const EntryText& text);
-  void internalDelete(bool wasBackspace);
-  void removeSelectedText();
-  void internalDeselect();
-  void finishChange(bool edited = true);
-  void emitCursorPositionChanged();
+  // The model's changes, turned into the widget's: the blocks measured,
+  // painting, signals, the input method and assistive tools told.
+  class ModelView final : public EntryModel::View {
+   public:
+    explicit ModelView(EntryBox& box) : box_(box) {}
+    void textChangedAt(qsizetype pos, qsizetype removed, qsizetype inserted) override;
+    void willInsert(qsizetype pos, const EntryText& text) override;
+    void willRemove(qsizetype pos, qsizetype n) override;
+    void willMoveCursor() override;
+    void textChanged(bool edited, bool inserted) override;
+    void selectionChanged() override;
+    void cursorMoved(qsizetype oldPos, qsizetype newPos) override;
+    void cursorKept() override;
+
+   private:
+    EntryBox& box_;
+  };
+
+  // --- the widget's part of editing ----------------------------------------
   // The selection changed: the cursor shown or hidden with it, and told.
   void selectionChange();
-  void selectWordAtPos(qsizetype pos);
   void copyTo(int mode) const;  // a QClipboard::Mode
   void pasteFrom(int mode);
   void processShortcutOverride(QKeyEvent* event);
   bool isAcceptableInput(const QKeyEvent* event) const;
   void commitPreedit();
   bool composing() const { return !preedit_.isEmpty(); }
-  // Records a change of [pos, pos + removed) to `inserted` characters.
-  void textChangedAt(qsizetype pos, qsizetype removed, qsizetype inserted);
-
-  // --- where characters are -----------------------------------------------
-  bool atSpace(qsizetype pos) const;
-  bool atWordSeparator(qsizetype pos) const;
-  qsizetype nextCursorStop(qsizetype pos) const;
-  qsizetype previousCursorStop(qsizetype pos) const;
-  qsizetype nextWordStop(qsizetype pos) const;
-  qsizetype previousWordStop(qsizetype pos) const;
 
   // --- layout of the blocks in view ---------------------------------------
   struct Laid {
@@ -218,16 +220,8 @@ class EntryBox : public QWidget {
   void drag();
   QMimeData* mimeFor(qsizetype pos, qsizetype n) const;
 
-  EntryText text_;
-  qsizetype cursor_ = 0;
-  qsizetype selStart_ = 0;
-  qsizetype selEnd_ = 0;
-  qsizetype lastCursorPos_ = -1;
-  EditHistory history_;
-  bool textDirty_ = false;
-  bool selDirty_ = false;
-  bool inserted_ = false;  // the change under way put characters in
-  bool readOnly_ = false;
+  ModelView modelView_{*this};
+  EntryModel model_{modelView_};
   bool dragEnabled_ = false;
 
   // The preedit string of an input method, shown at the cursor.
@@ -262,12 +256,12 @@ class EntryBox : public QWidget {
 
 template <class Edit>
 void EntryBox::guarded(Edit edit) {
-  const qsizetype size = text_.size();
-  const char* bytes = text_.ascii().data();
+  const qsizetype size = model_.text().size();
+  const char* bytes = model_.text().ascii().data();
   try {
     edit();
   } catch (const std::bad_alloc&) {
-    recover(text_.size() != size || text_.ascii().data() != bytes);
+    recover(model_.text().size() != size || model_.text().ascii().data() != bytes);
   }
 }
 

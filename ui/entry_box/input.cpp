@@ -30,7 +30,7 @@ void EntryBox::commitPreedit() {
 }
 
 void EntryBox::inputMethodEvent(QInputMethodEvent* event) {
-  if (readOnly_) {
+  if (model_.isReadOnly()) {
     event->ignore();
     return;
   }
@@ -38,35 +38,34 @@ void EntryBox::inputMethodEvent(QInputMethodEvent* event) {
                             event->preeditString() != preedit_ || event->replacementLength() > 0;
   bool cursorMoved = false;
   bool selectionChange = false;
-  if (gettingInput) removeSelectedText();
+  if (gettingInput) model_.removeSelectedText();
 
-  qsizetype c = cursor_;  // the cursor after the commit string goes in
+  qsizetype c = model_.cursor();  // the cursor after the commit string goes in
   if (event->replacementStart() <= 0)
     c += event->commitString().size() -
          std::min<qsizetype>(-event->replacementStart(), event->replacementLength());
-  cursor_ = std::max<qsizetype>(0, cursor_ + event->replacementStart());
+  model_.placeCursor(std::max<qsizetype>(0, model_.cursor() + event->replacementStart()));
   if (event->replacementLength() > 0) {
-    selStart_ = cursor_;
-    selEnd_ = std::min(selStart_ + event->replacementLength(), text_.size());
-    removeSelectedText();
+    model_.placeSelection(model_.cursor(), std::min(model_.cursor() + event->replacementLength(),
+                                                    model_.text().size()));
+    model_.removeSelectedText();
   }
   if (!event->commitString().isEmpty()) {
-    internalInsert(EntryText(event->commitString()));
+    model_.internalInsert(EntryText(event->commitString()));
     cursorMoved = true;
   } else {
-    cursor_ = std::clamp<qsizetype>(c, 0, text_.size());
+    model_.placeCursor(std::clamp<qsizetype>(c, 0, model_.text().size()));
   }
   for (const QInputMethodEvent::Attribute& a : event->attributes()) {
     if (a.type != QInputMethodEvent::Selection) continue;
-    cursor_ = std::clamp<qsizetype>(a.start + a.length, 0, text_.size());
+    model_.placeCursor(std::clamp<qsizetype>(a.start + a.length, 0, model_.text().size()));
     if (a.length != 0) {
-      selStart_ = std::clamp<qsizetype>(a.start, 0, text_.size());
-      selEnd_ = cursor_;
-      if (selEnd_ < selStart_) std::swap(selStart_, selEnd_);
+      const qsizetype anchor = std::clamp<qsizetype>(a.start, 0, model_.text().size());
+      model_.placeSelection(std::min(anchor, model_.cursor()), std::max(anchor, model_.cursor()));
       selectionChange = true;
     } else {
-      if (selStart_ != selEnd_) selectionChange = true;
-      selStart_ = selEnd_ = 0;
+      if (model_.selStart() != model_.selEnd()) selectionChange = true;
+      model_.placeSelection(0, 0);
     }
     cursorMoved = true;
   }
@@ -84,7 +83,7 @@ void EntryBox::inputMethodEvent(QInputMethodEvent* event) {
       const QTextCharFormat format = qvariant_cast<QTextFormat>(a.value).toCharFormat();
       if (format.isValid()) {
         QTextLayout::FormatRange range;
-        range.start = static_cast<int>(a.start + cursor_);
+        range.start = static_cast<int>(a.start + model_.cursor());
         range.length = a.length;
         range.format = format;
         preeditFormats_.append(range);
@@ -93,10 +92,10 @@ void EntryBox::inputMethodEvent(QInputMethodEvent* event) {
   }
   update();
   if (cursorMoved)
-    emitCursorPositionChanged();
+    model_.emitCursorPositionChanged();
   else if (preeditCursor_ != oldPreeditCursor)
     QWidget::updateMicroFocus();
-  if (gettingInput) finishChange();
+  if (gettingInput) model_.finishChange();
   if (selectionChange) this->selectionChange();
 }
 
@@ -108,10 +107,10 @@ QVariant EntryBox::inputMethodQuery(Qt::InputMethodQuery query, QVariant argumen
   // An input method reads the text around the cursor, not all of it: the
   // positions it gets are counted from the start of that window.
   const qsizetype from =
-      text_.size() <= 2 * kSurrounding ? 0 : std::max<qsizetype>(0, cursor_ - kSurrounding);
-  const qsizetype to = text_.size() <= 2 * kSurrounding
-                           ? text_.size()
-                           : std::min(text_.size(), cursor_ + kSurrounding);
+      model_.text().size() <= 2 * kSurrounding ? 0 : std::max<qsizetype>(0, model_.cursor() - kSurrounding);
+  const qsizetype to = model_.text().size() <= 2 * kSurrounding
+                           ? model_.text().size()
+                           : std::min(model_.text().size(), model_.cursor() + kSurrounding);
   const auto local = [from, to](qsizetype pos) {
     return QVariant(int(std::clamp(pos, from, to) - from));
   };
@@ -119,9 +118,9 @@ QVariant EntryBox::inputMethodQuery(Qt::InputMethodQuery query, QVariant argumen
     case Qt::ImCursorRectangle:
       return cursorRect();
     case Qt::ImAnchorRectangle: {
-      const qsizetype anchor = !hasSelectedText()     ? cursor_
-                               : cursor_ == selStart_ ? selEnd_
-                                                      : selStart_;
+      const qsizetype anchor = !hasSelectedText()     ? model_.cursor()
+                               : model_.cursor() == model_.selStart() ? model_.selEnd()
+                                                      : model_.selStart();
       return rectForPosInBox(anchor);
     }
     case Qt::ImFont:
@@ -129,27 +128,27 @@ QVariant EntryBox::inputMethodQuery(Qt::InputMethodQuery query, QVariant argumen
     case Qt::ImCursorPosition: {
       const QPointF point = argument.toPointF();
       if (!point.isNull()) return local(xToPos(qRound(point.x())));
-      return local(cursor_);
+      return local(model_.cursor());
     }
     case Qt::ImSurroundingText:
-      return text_.mid(from, to - from);
+      return model_.text().mid(from, to - from);
     case Qt::ImCurrentSelection: {
       if (!hasSelectedText()) return QString();
-      const qsizetype a = std::max(selStart_, from);
-      const qsizetype b = std::min(selEnd_, to);
-      return b > a ? text_.mid(a, b - a) : QString();
+      const qsizetype a = std::max(model_.selStart(), from);
+      const qsizetype b = std::min(model_.selEnd(), to);
+      return b > a ? model_.text().mid(a, b - a) : QString();
     }
     case Qt::ImMaximumTextLength:
       return std::numeric_limits<int>::max();
     case Qt::ImAnchorPosition:
-      if (selectionStart() == selectionEnd()) return local(cursor_);
-      return local(selectionStart() == cursor_ ? selectionEnd() : selectionStart());
+      if (selectionStart() == selectionEnd()) return local(model_.cursor());
+      return local(selectionStart() == model_.cursor() ? selectionEnd() : selectionStart());
     case Qt::ImAbsolutePosition:
-      return QVariant(static_cast<qlonglong>(cursor_));
+      return QVariant(static_cast<qlonglong>(model_.cursor()));
     case Qt::ImTextBeforeCursor:
-      return text_.mid(from, cursor_ - from);
+      return model_.text().mid(from, model_.cursor() - from);
     case Qt::ImTextAfterCursor:
-      return text_.mid(cursor_, to - cursor_);
+      return model_.text().mid(model_.cursor(), to - model_.cursor());
     default:
       return QWidget::inputMethodQuery(query);
   }
@@ -160,7 +159,7 @@ QVariant EntryBox::inputMethodQuery(Qt::InputMethodQuery query, QVariant argumen
 void EntryBox::mousePressEvent(QMouseEvent* event) {
   mousePressPos_ = event->position().toPoint();
   if (composing()) {
-    const qsizetype at = xToPos(mousePressPos_.x()) - cursor_;
+    const qsizetype at = xToPos(mousePressPos_.x()) - model_.cursor();
     if (at >= 0 && at <= preedit_.size()) return;  // the input method's click
   }
   if (event->button() == Qt::RightButton) return;
@@ -175,7 +174,7 @@ void EntryBox::mousePressEvent(QMouseEvent* event) {
       inSelection(mousePressPos_.x())) {
     if (!dragTimer_.isActive()) dragTimer_.start(QApplication::startDragTime(), this);
   } else {
-    moveCursor(cursor, mark);
+    model_.moveCursor(cursor, mark);
   }
 }
 
@@ -193,7 +192,7 @@ void EntryBox::mouseMoveEvent(QMouseEvent* event) {
   else if (mouseYThreshold_ > 0 && at.y() + mouseYThreshold_ < mousePressPos_.y())
     home(true);
   else
-    moveCursor(xToPos(at.x()), true);
+    model_.moveCursor(xToPos(at.x()), true);
 }
 
 void EntryBox::mouseReleaseEvent(QMouseEvent* event) {
@@ -205,12 +204,12 @@ void EntryBox::mouseReleaseEvent(QMouseEvent* event) {
   if (QGuiApplication::clipboard()->supportsSelection()) {
     if (event->button() == Qt::LeftButton) {
       copyTo(QClipboard::Selection);
-    } else if (!readOnly_ && event->button() == Qt::MiddleButton) {
+    } else if (!model_.isReadOnly() && event->button() == Qt::MiddleButton) {
       deselect();
       pasteFrom(QClipboard::Selection);
     }
   }
-  if (!readOnly_ && rect().contains(event->position().toPoint()) &&
+  if (!model_.isReadOnly() && rect().contains(event->position().toPoint()) &&
       event->button() == Qt::LeftButton) {
     const auto behaviour =
         QStyle::RequestSoftwareInputPanel(style()->styleHint(QStyle::SH_RequestSoftwareInputPanel));
@@ -224,18 +223,18 @@ void EntryBox::mouseDoubleClickEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return;
   qsizetype position = xToPos(event->position().toPoint().x());
   if (composing()) {
-    const qsizetype preeditAt = cursor_;
-    const qsizetype inPreedit = position - cursor_;
+    const qsizetype preeditAt = model_.cursor();
+    const qsizetype inPreedit = position - model_.cursor();
     const qsizetype preeditLength = preedit_.size();
-    const qsizetype before = text_.size();
+    const qsizetype before = model_.text().size();
     commitPreedit();
-    const qsizetype grown = text_.size() - before;
+    const qsizetype grown = model_.text().size() - before;
     if (inPreedit >= 0 && inPreedit <= preeditLength)
       position = grown == 0 ? -1 : std::clamp(position, preeditAt, preeditAt + grown);
     else if (position > preeditAt)
       position += grown - preeditLength;
   }
-  if (position >= 0) selectWordAtPos(position);
+  if (position >= 0) model_.selectWordAtPos(position);
   tripleClickTimer_.start(QApplication::doubleClickInterval(), this);
   tripleClick_ = event->position().toPoint();
 }
@@ -245,23 +244,23 @@ void EntryBox::mouseDoubleClickEvent(QMouseEvent* event) {
 void EntryBox::drag() {
   dragTimer_.stop();
   if (!hasSelectedText()) return;
-  const qsizetype start = selStart_;
-  const qsizetype n = selEnd_ - selStart_;
+  const qsizetype start = model_.selStart();
+  const qsizetype n = model_.selEnd() - model_.selStart();
   auto* dragging = new QDrag(this);
   dragging->setMimeData(mimeFor(start, n));
   const Qt::DropAction action = dragging->exec(Qt::CopyAction | Qt::MoveAction);
   // A move into another program takes the text out of the box; a move
   // inside the box was done by the drop.
-  if (action == Qt::MoveAction && !readOnly_ && dragging->target() != this) {
-    removeSelectedText();
-    finishChange();
+  if (action == Qt::MoveAction && !model_.isReadOnly() && dragging->target() != this) {
+    model_.removeSelectedText();
+    model_.finishChange();
   }
 }
 
 void EntryBox::dragMoveEvent(QDragMoveEvent* event) {
-  if (readOnly_ || !event->mimeData()->hasFormat(QStringLiteral("text/plain"))) return;
+  if (model_.isReadOnly() || !event->mimeData()->hasFormat(QStringLiteral("text/plain"))) return;
   event->acceptProposedAction();
-  moveCursor(xToPos(event->position().toPoint().x()), false);
+  model_.moveCursor(xToPos(event->position().toPoint().x()), false);
   cursorVisible_ = true;
   update();
 }
@@ -277,7 +276,7 @@ void EntryBox::dragLeaveEvent(QDragLeaveEvent*) {
 
 void EntryBox::dropEvent(QDropEvent* event) {
   const QString dropped = event->mimeData()->text();
-  if (dropped.isNull() || readOnly_) {
+  if (dropped.isNull() || model_.isReadOnly()) {
     event->ignore();
     update();
     return;
@@ -286,17 +285,17 @@ void EntryBox::dropEvent(QDropEvent* event) {
   const bool self = event->source() == this;
   if (self && event->dropAction() == Qt::MoveAction && hasSelectedText()) {
     // Moved inside the box: out of its place, into the new one.
-    if (at >= selStart_ && at <= selEnd_) {
+    if (at >= model_.selStart() && at <= model_.selEnd()) {
       event->acceptProposedAction();
       return;
     }
-    const qsizetype n = selEnd_ - selStart_;
-    if (at > selEnd_) at -= n;
-    removeSelectedText();
+    const qsizetype n = model_.selEnd() - model_.selStart();
+    if (at > model_.selEnd()) at -= n;
+    model_.removeSelectedText();
   } else if (self) {
     deselect();
   }
-  moveCursor(at, false);
+  model_.moveCursor(at, false);
   cursorVisible_ = false;
   // The drag must not take the text out again once it returns.
   event->setDropAction(self ? Qt::CopyAction : event->dropAction());
