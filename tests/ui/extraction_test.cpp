@@ -359,7 +359,6 @@ class ExtractionTest : public QObject {
     // The second press reaches the button after the run, as the user's
     // typing does, and the handler refuses it.
     QTRY_COMPARE(presses.count(), 2);
-    QTest::qWait(50);
     QCOMPARE(form->rootState(), velmora::engine::extract("2", 200000).state);
     QVERIFY(form->Edit1->content().ascii().starts_with("1,2599210498"));
     // A press after the run is a press again.

@@ -1,6 +1,7 @@
 // The picture boxes: natural sizes, the size toggles, which box takes a click,
 // the scroll bars, and the date rule that reveals the dated picture.
 #include <QScrollArea>
+#include <QSignalSpy>
 #include <QScrollBar>
 
 #include "window/picture_box.h"
@@ -183,11 +184,18 @@ class PicturesTest : public QObject {
     QVERIFY(form->Image3->isVisible());
   }
 
+  // The window's own timer, running once a second, asks the date rule: here
+  // it is made to tick at once, so that the test waits for no second.
   void runningTimerRevealsThePicture() {
     auto form = openWindow();
     QVERIFY(form->Image3->isHidden());
+    QVERIFY(form->Timer1->isActive());
+    QCOMPARE(form->Timer1->interval(), 1000);
     form->setDateSource(fixedDate(QDate(2010, 7, 1), "dd.MM.yyyy"));
-    QTRY_VERIFY_WITH_TIMEOUT(form->Image3->isVisible(), 5000);
+    QSignalSpy ticks(form->Timer1, &QTimer::timeout);
+    form->Timer1->setInterval(0);
+    QTRY_VERIFY(!ticks.isEmpty());
+    QVERIFY(form->Image3->isVisible());
   }
 };
 
