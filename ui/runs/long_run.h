@@ -19,6 +19,13 @@ namespace velmora::ui {
 // run looks as if it had ended at once. A run that lasts longer than
 // kDialogDelayMs brings up a progress dialog, modal through the input hold,
 // whose Cancel stops it between two digits, or ends the worker at once.
+// The caller waits rather than being called back because the handlers that
+// start runs read as one straight line (a cancelled precision change puts
+// the old text back right after its run), and what the user does meanwhile
+// has to be held or dropped either way: a callback would add a state to each
+// handler and keep the input hold all the same. The nested loop is the one a
+// modal dialog's exec() runs; a press that comes back from the hold while a
+// run goes on is refused by its handler (InputHold::replaying).
 // The failed run that stands for `error`, the exception that ended a run or a
 // handler: exhausted memory is Error::OutOfMemory, any other standard
 // exception Error::Unexpected. The window's one place where an exception becomes an error.
