@@ -424,8 +424,10 @@ void EntryBox::keyPressEvent(QKeyEvent* event) {
   } else if (event == QKeySequence::Delete) {
     if (!model_.isReadOnly()) del();
   } else if (event == QKeySequence::DeleteEndOfWord) {
-    // With a selection too, QLineEdit (Qt 6.4) first moves the selection's
-    // cursor end by a word, then deletes what is selected.
+    // With a selection too, the QLineEdit of Qt 6.4 (Debian 12's) first moves
+    // the selection's cursor end by a word, then deletes what is selected.
+    // Later Qt deletes the selection alone; the comparison with QLineEdit in
+    // the tests says so on a system that has it.
     if (!model_.isReadOnly()) {
       cursorWordForward(true);
       if (hasSelectedText()) del();
