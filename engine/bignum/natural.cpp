@@ -31,6 +31,7 @@ const mpz_class& binaryLocked(const Natural::Value& v) {
       // The value, and GMP's room for the products that make it.
       const RunMemory memory((std::uint64_t{64} << 10) + 2 * v.text.size());
       v.binary = fromDecimal(v.text);
+      releaseProductScratch();
     }
     v.hasBinary.store(true, std::memory_order_release);
   }
@@ -52,6 +53,7 @@ const std::string& Natural::text() const {
       // The text, GMP's own and the pieces' halves.
       const RunMemory memory((std::uint64_t{64} << 10) + 5 * mpz_sizeinbase(binary.get_mpz_t(), 10));
       v.text = toDecimal(binary);
+      releaseProductScratch();
       v.hasText.store(true, std::memory_order_release);
     }
   }

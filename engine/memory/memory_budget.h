@@ -2,6 +2,7 @@
 // and a run's reservation of what it will need.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -56,6 +57,22 @@ struct GmpUsage {
 };
 GmpUsage gmpUsage();
 void resetGmpPeak();
+
+// The runs' arenas: the large blocks cut from one since the start, and the
+// arenas and bytes still mapped (those of runs going on, and of ended runs
+// whose results still hold blocks).
+struct ArenaUsage {
+  std::uint64_t blocks = 0;
+  std::uint64_t mappedBytes = 0;
+  int arenas = 0;
+};
+ArenaUsage arenaUsage();
+
+// A large block from the newest run's arena, or null when no run has one
+// with room (or the block is small): the caller then takes it elsewhere. Not
+// counted in GmpUsage. Given back with giveArenaBlock and the same bytes.
+void* takeArenaBlock(std::size_t bytes);
+void giveArenaBlock(void* block, std::size_t bytes);
 
 // Makes GMP take its memory through the engine's allocator; done by the first
 // RunMemory, and harmless to repeat.

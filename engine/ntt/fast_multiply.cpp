@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "memory/memory_budget.h"
 #include "ntt/crt.h"
 #include "ntt/columns.h"
 #include "ntt/jobs.h"
@@ -378,16 +379,29 @@ std::uint64_t fastMultiplyBytes(std::size_t an, std::size_t bn, bool square) {
 }
 
 void MultiplyScratch::release() {
-  if (block_ != nullptr) ::operator delete(block_, std::align_val_t{64});
+  if (block_ != nullptr) {
+    if (fromArena_) {
+      giveArenaBlock(block_, static_cast<std::size_t>(bytes_));
+    } else {
+      ::operator delete(block_, std::align_val_t{64});
+    }
+  }
   block_ = nullptr;
   bytes_ = 0;
+  fromArena_ = false;
 }
 
 std::byte* MultiplyScratch::reserve(std::uint64_t bytes) {
   if (bytes <= bytes_) return block_;
   release();
   if (bytes > std::numeric_limits<std::size_t>::max()) throw std::bad_alloc();
-  block_ = static_cast<std::byte*>(::operator new(static_cast<std::size_t>(bytes), std::align_val_t{64}));
+  // An arena's blocks start on a page.
+  if (void* block = takeArenaBlock(static_cast<std::size_t>(bytes))) {
+    block_ = static_cast<std::byte*>(block);
+    fromArena_ = true;
+  } else {
+    block_ = static_cast<std::byte*>(::operator new(static_cast<std::size_t>(bytes), std::align_val_t{64}));
+  }
   bytes_ = bytes;
   return block_;
 }

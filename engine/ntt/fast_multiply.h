@@ -37,7 +37,8 @@ struct MultiplyTuning {
 // product: fresh pages made a product of 520,000 limbs a side take 59 ms
 // instead of 45 (bench/README.md).
 // It grows to the largest product it has served, and holds that until it is
-// released or destroyed. One product at a time.
+// released or destroyed. One product at a time. During a run it is cut from
+// the run's arena, whose pages stay in place when it grows or is given back.
 class MultiplyScratch {
  public:
   MultiplyScratch() = default;
@@ -55,6 +56,7 @@ class MultiplyScratch {
  private:
   std::byte* block_ = nullptr;
   std::uint64_t bytes_ = 0;
+  bool fromArena_ = false;
 };
 
 struct MultiplyControl {

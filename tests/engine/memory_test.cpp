@@ -7,6 +7,7 @@
 #include <fstream>
 #include <string>
 
+#include "bignum/natural_value.h"
 #include "engine/extraction.h"
 #include "ntt/fast_multiply.h"
 #include "memory/memory_budget.h"
@@ -154,6 +155,24 @@ TEST(MemoryPlan, FreshRunGivesBackWhatItIsDoneWith) {
     EXPECT_LE(static_cast<double>(engine::gmpUsage().peak - before) / perDigit, 4.5) << digits << " digits";
     EXPECT_LE(static_cast<double>(engine::gmpUsage().live - before) / perDigit, 0.5) << digits << " digits";
   }
+}
+
+// A long run's large blocks (4,200,000 digits: an arena is planned from
+// 64 MB on) are cut from its arena, whose pages stay in place from block to
+// block; once the run and its results are gone (the remainder, worked out
+// after the run, among them), so is the arena.
+TEST(MemoryPlan, RunArenaServesTheRunAndGoesWithIt) {
+  const engine::ArenaUsage before = engine::arenaUsage();
+  {
+    engine::RunControl control;
+    control.method = engine::Method::Newton;
+    const engine::RunResult run = engine::extract("2", 4200000, control);
+    ASSERT_TRUE(run.done());
+    EXPECT_GE(engine::arenaUsage().blocks - before.blocks, 20u) << "the run's large blocks";
+    EXPECT_GT(mpz_sgn(engine::NaturalAccess::binary(run.state.remainder).get_mpz_t()), 0);
+  }
+  EXPECT_EQ(engine::arenaUsage().arenas, before.arenas);
+  EXPECT_EQ(engine::arenaUsage().mappedBytes, before.mappedBytes);
 }
 
 }  // namespace
