@@ -1,35 +1,55 @@
 #include "cli/command_line.h"
 
-#include <exception>
+#include <getopt.h>
 
-namespace {
-
-// CLI11 makes objects of its own as the program starts, before main; a
-// process given too little memory to make them would end in std::terminate
-// and an abort. Until main takes over, the program ends as it does for any
-// other exhausted memory, by the same handler, with no line being answered
-// yet. This object comes first in the file, so it is made before those of
-// the header below.
-[[maybe_unused]] const std::terminate_handler startHandler = std::set_terminate(onOutOfMemory);
-
-}  // namespace
-
-#include <CLI/CLI.hpp>
-
+#include <cctype>
 #include <charconv>
 #include <limits>
 #include <string_view>
 #include <vector>
 
 #include "engine/radicand.h"
+#include "program_version.h"
 
 namespace velmora::cli {
 namespace {
 
+// What getopt_long returns for the options without a letter.
+enum LongOnly : int { kState = 256, kSteps, kPoint };
+
+// Long options may be shortened to any prefix that names one of them alone
+// (--prec, --sta), as in every GNU program.
+constexpr option kOptions[] = {
+    {"precision", required_argument, nullptr, 'p'},
+    {"state", no_argument, nullptr, kState},
+    // Its N only after "=": "--steps 5" is the option and the radicand 5.
+    {"steps", optional_argument, nullptr, kSteps},
+    {"point", no_argument, nullptr, kPoint},
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, 'v'},
+    {nullptr, 0, nullptr, 0},
+};
+// "+": getopt_long stops at a radicand instead of moving it, and the loop
+// below takes it, so that it can tell a radicand with a minus sign from an
+// option. ":": a missing value comes back as ':', unknown options as '?'.
+constexpr char kShortOptions[] = "+:p:hv";
+
+std::string inQuotes(std::string_view text) {
+  std::string quoted(1, '\'');
+  quoted.append(text).push_back('\'');
+  return quoted;
+}
+
+std::string longName(int code) {
+  for (const option& o : kOptions)
+    if (o.name != nullptr && o.val == code) return std::string("--") + o.name;
+  return {};
+}
+
 // The precision: decimal digits only (no sign, no octal or hexadecimal
 // prefix), at most 2147483647.
-std::optional<std::int32_t> readPrecision(const std::string& text) {
-  if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) return {};
+std::optional<std::int32_t> readPrecision(std::string_view text) {
+  if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos) return {};
   std::int64_t value = 0;
   const auto [stop, error] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (error != std::errc{} || value > std::numeric_limits<std::int32_t>::max()) return {};
@@ -40,149 +60,149 @@ std::optional<std::int32_t> readPrecision(const std::string& text) {
 // working of more steps is no longer read; the result has no such bound.
 constexpr std::uint64_t kMaxSteps = 100;
 constexpr std::uint64_t kDefaultSteps = 20;
-std::optional<std::uint64_t> readSteps(const std::string& text) {
-  if (text.empty() || text.size() > 3 || text.find_first_not_of("0123456789") != std::string::npos)
+std::optional<std::uint64_t> readSteps(std::string_view text) {
+  if (text.empty() || text.size() > 3 || text.find_first_not_of("0123456789") != std::string_view::npos)
     return {};
-  const std::uint64_t value = std::stoull(text);
+  std::uint64_t value = 0;
+  std::from_chars(text.data(), text.data() + text.size(), value);
   if (value < 1 || value > kMaxSteps) return {};
   return value;
 }
 
-bool isNegativeNumber(const std::string& arg) {
+// "-8", "-,5", "-0": what the engine reads as a number with a minus sign is
+// a radicand, where getopt_long would see the options 8, ',' and 5.
+bool isNegativeNumber(std::string_view arg) {
   const auto read = engine::normalise(arg, 0);
   const auto* refused = std::get_if<engine::RefusedRadicand>(&read);
   return refused == nullptr || refused->error != engine::Error::NotANumber;
 }
 
-std::string inQuotes(const std::string& text) { return "'" + text + "'"; }
-
-// The arguments for CLI11, and the radicands it must not see: CLI11 takes
-// "-,5" for an unknown option, and loses its way in a "--" that follows an
-// option with an optional value. A lone argument that the engine reads as a
-// number with a minus sign ("-8", "-,5", "-0,5") is a radicand, and so is
-// everything after "--". The value that follows an option taking one
-// ("-p -1", "--steps -1") stays with it.
-struct Arguments {
-  std::vector<const char*> forParser;
-  std::vector<std::string> radicands;
-};
-
-Arguments setRadicandsApart(const CLI::App& app, int argc, const char* const* argv) {
-  Arguments split;
-  split.forParser.push_back(argv[0]);
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg == "--") {
-      split.radicands.insert(split.radicands.end(), argv + i + 1, argv + argc);
-      break;
-    }
-    const bool dash = arg.size() > 1 && arg[0] == '-';
-    if (const CLI::Option* option = dash ? app.get_option_no_throw(arg) : nullptr;
-        option != nullptr && option->get_items_expected_max() > 0 && i + 1 < argc) {
-      split.forParser.push_back(argv[i]);
-      split.forParser.push_back(argv[++i]);
-      continue;
-    }
-    if (dash && isNegativeNumber(arg))
-      split.radicands.push_back(arg);
-    else
-      split.forParser.push_back(argv[i]);
+// Why getopt_long refused `element` (the whole argument; `code` its optopt).
+std::string refusal(std::string_view element, int code) {
+  if (!element.starts_with("--")) {
+    const bool plain = code > ' ' && code < 0x7f;
+    return "unknown option " + inQuotes(plain ? std::string{'-', static_cast<char>(code)} : element);
   }
-  return split;
+  const std::string_view name = element.substr(2, element.find('=') - 2);
+  // A known option with a value after "=" that it does not take.
+  if (code != 0) return "option " + inQuotes(longName(code)) + " takes no value";
+  std::vector<std::string> candidates;
+  for (const option& o : kOptions)
+    if (o.name != nullptr && !name.empty() && std::string_view(o.name).starts_with(name))
+      candidates.push_back(inQuotes(std::string("--") + o.name));
+  if (candidates.size() < 2)
+    return "unknown option " + inQuotes(name.empty() ? element : element.substr(0, element.find('=')));
+  std::string text = "option " + inQuotes(element.substr(0, element.find('='))) +
+                     " is ambiguous; possibilities:";
+  for (const std::string& candidate : candidates) text += " " + candidate;
+  return text;
 }
 
 }  // namespace
 
 CommandLine readCommandLine(int argc, const char* const* argv) {
-  CLI::App app{"", "velmora-cli"};
-  app.allow_extras();
-  std::string precisionText;
-  std::string stepsText;
-  // Flags keep what follows an "=", to refuse it: "--state=no" is no --state.
-  std::vector<std::string> stateValues, pointValues;
-  std::string radicand;
-  // As in most programs, an option given twice takes its last value.
-  app.add_option("-p,--precision", precisionText)
-      ->expected(0, 1)
-      ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
-  app.add_flag("--state", stateValues);
-  app.add_option("--steps", stepsText)
-      ->expected(0, 1)
-      ->default_str(std::to_string(kDefaultSteps))  // --steps alone
-      ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
-  app.add_flag("--point", pointValues);
-  app.add_option("radicand", radicand);
-  app.set_version_flag("--version", std::string("velmora-cli ") + VELMORA_VERSION);
-
-  Arguments args;
-  try {
-    args = setRadicandsApart(app, argc, argv);
-    app.parse(static_cast<int>(args.forParser.size()), args.forParser.data());
-  } catch (const CLI::CallForHelp&) {
-    return Answer{helpText()};
-  } catch (const CLI::CallForVersion& e) {
-    return Answer{std::string(e.what()) + "\n"};
-  } catch (const CLI::ParseError&) {
-    // Options take any text, checked below, and what CLI11 does not know
-    // is left over for below: no known command line ends here, but should
-    // CLI11 refuse one, it is said in the program's words.
-    return UsageError{"cannot read the options"};
-  }
-  // What CLI11 left over is an unknown option or a second radicand.
+  Options options;
   std::vector<std::string> radicands;
-  if (app.count("radicand") != 0) radicands.push_back(radicand);
-  for (const std::string& arg : app.remaining()) {
-    if (arg.size() > 1 && arg[0] == '-')
-      return UsageError{"unknown option " + inQuotes(arg.substr(0, arg.find('=')))};
-    radicands.push_back(arg);
+  // getopt_long keeps its place in globals; 0 starts it afresh. In "+" mode
+  // it never reorders argv, which it is handed as writable only by its type.
+  char* const* args = const_cast<char* const*>(argv);
+  optind = 0;
+  opterr = 0;
+  const auto position = [] { return optind == 0 ? 1 : optind; };
+  // Whether getopt_long is between arguments rather than inside a group of
+  // letters such as "-hp3".
+  bool betweenArguments = true;
+  for (;;) {
+    const int at = position();
+    if (betweenArguments) {
+      if (at >= argc) break;
+      const std::string_view arg = argv[at];
+      if (arg == "--") {
+        radicands.insert(radicands.end(), argv + at + 1, argv + argc);
+        break;
+      }
+      // As in coreutils, a radicand may come before, between or after the
+      // options; "-" is standard input.
+      if (arg.size() < 2 || arg[0] != '-' || isNegativeNumber(arg)) {
+        radicands.emplace_back(arg);
+        optind = at + 1;
+        continue;
+      }
+    }
+    const int code = getopt_long(argc, args, kShortOptions, kOptions, nullptr);
+    if (code == -1) break;
+    betweenArguments = optind != at;
+    switch (code) {
+      case 'p': {
+        const std::string_view text = optarg;
+        if (text.empty())
+          return UsageError{"option '--precision' needs a value N, a whole number from 0 to 2147483647"};
+        const auto precision = readPrecision(text);
+        if (!precision)
+          return UsageError{"invalid precision " + inQuotes(text) +
+                            ": N must be a whole number from 0 to 2147483647"};
+        options.precision = *precision;  // given twice, the last one counts
+        break;
+      }
+      case kSteps: {
+        if (optarg == nullptr) {
+          options.steps = kDefaultSteps;
+          break;
+        }
+        options.steps = readSteps(optarg);
+        if (!options.steps)
+          return UsageError{"invalid number of steps " + inQuotes(optarg) +
+                            ": N must be a whole number from 1 to 100"};
+        break;
+      }
+      case kState:
+        options.state = true;
+        break;
+      case kPoint:
+        options.point = true;
+        break;
+      // As in coreutils, the help and the version answer at once, whatever follows.
+      case 'h':
+        return Answer{helpText()};
+      case 'v':
+        return Answer{versionText()};
+      case ':':  // the precision is the one option whose value may not be left out
+        return UsageError{"option '--precision' needs a value N, a whole number from 0 to 2147483647"};
+      default:
+        return UsageError{refusal(argv[at], optopt)};
+    }
   }
-  radicands.insert(radicands.end(), args.radicands.begin(), args.radicands.end());
   if (radicands.size() > 1)
     return UsageError{"more than one radicand (" + inQuotes(radicands[1]) +
                       "); give several on standard input, one a line"};
-
-  Options options;
-  for (const auto& [name, values] : {std::pair{"--state", &stateValues}, {"--point", &pointValues}})
-    for (const std::string& value : *values)
-      if (value != "true") return UsageError{"option " + inQuotes(name) + " takes no value"};
-  options.state = !stateValues.empty();
-  options.point = !pointValues.empty();
-  if (app.count("--precision") != 0) {
-    if (precisionText.empty())
-      return UsageError{"option '--precision' needs a value N, a whole number from 0 to 2147483647"};
-    const auto precision = readPrecision(precisionText);
-    if (!precision)
-      return UsageError{"invalid precision " + inQuotes(precisionText) +
-                        ": N must be a whole number from 0 to 2147483647"};
-    options.precision = *precision;
-  }
-  if (app.count("--steps") != 0) {
-    options.steps = readSteps(stepsText);
-    if (!options.steps)
-      return UsageError{"invalid number of steps " + inQuotes(stepsText) +
-                        ": N must be a whole number from 1 to 100"};
-  }
-  if (!radicands.empty()) options.radicand = radicands.front();
+  if (!radicands.empty() && radicands.front() != "-") options.radicand = radicands.front();
   return options;
+}
+
+std::string versionText() {
+  return "velmora-cli (velmora) " VELMORA_VERSION "\n" VELMORA_LICENCE_LINES;
 }
 
 std::string helpText() {
   return R"(Usage: velmora-cli [OPTION]... [RADICAND]
 The cube root of a non-negative decimal number, digit by digit: exact and
-truncated, never rounded. With no RADICAND, reads radicands from standard
-input, one a line, and prints one result a line, as bc does.
+truncated, never rounded. With no RADICAND, or when RADICAND is -, reads
+radicands from standard input, one a line, and prints one result a line, as
+bc does.
 
-  -p, --precision N  N digits after the comma, at least (default 10;
+  -p, --precision=N  N digits after the comma, at least (default 10;
                        0 to 2147483647)
       --state        print the root state: result, root digits, remainder
                        and digits after the comma, one a line
-      --steps [N]    print the working of the first N steps (1 to 100; 20
-                       when N is left out), then the result; give the
-                       radicand first when N is left out: velmora-cli 2 --steps
+      --steps[=N]    print the working of the first N steps (1 to 100; 20
+                       when N is left out), then the result
       --point        write a point before the digits after the comma, for
                        awk, bc and spreadsheets, in place of the comma
   -h, --help         print this help and exit
-      --version      print the version and exit
+  -v, --version      print the version and exit
+
+Options and the radicand come in any order; a long option may be shortened
+to any beginning that names it alone (--prec 5).
 
 A radicand is digits with at most one separator: ',', '.' or 'ю'. Blanks
 around it do not count, and an empty line is 0. A radicand with a minus sign

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <exception>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
@@ -34,9 +33,9 @@ constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 constexpr int kExitInterrupted = 130;
 
-// Whether standard error is a terminal, where a progress line may stand;
-// set before the interrupt handler that reads it is installed.
-bool errorIsTerminal = false;
+// Whether standard error is a terminal where a progress line is redrawn in
+// place; set before the interrupt handler that reads it is installed.
+bool errorRedrawsInPlace = false;
 
 // Ctrl+C ends the program at once, wherever it is: in a multiplication of
 // hundreds of megabytes, in the middle of writing a long result, or waiting
@@ -47,14 +46,15 @@ extern "C" void onInterrupt(int) {
   static constexpr char kClearLine[] = "\r\033[K";
   static constexpr char kMessage[] = "velmora-cli: interrupted\n";
   ssize_t written = 0;
-  if (errorIsTerminal) written = write(STDERR_FILENO, kClearLine, sizeof kClearLine - 1);
+  if (errorRedrawsInPlace) written = write(STDERR_FILENO, kClearLine, sizeof kClearLine - 1);
   written = write(STDERR_FILENO, kMessage, sizeof kMessage - 1);
   (void)written;
   _exit(kExitInterrupted);
 }
 
 void installSignals() {
-  errorIsTerminal = isatty(STDERR_FILENO) != 0;
+  errorRedrawsInPlace =
+      velmora::cli::progressStyleOf(STDERR_FILENO) == velmora::cli::ProgressStyle::InPlace;
   struct sigaction action {};
   action.sa_handler = onInterrupt;
   sigemptyset(&action.sa_mask);
@@ -77,8 +77,6 @@ char currentWhere[32] = "";
 // GMP could not have memory even past the run's reservation: it cannot go
 // on, so neither can the program, but it says why (and for which line) as
 // it does for any other exhausted memory. The answers before it are out.
-// Before main it is the terminate handler (cli/command_line.cpp), when
-// currentWhere is still empty.
 extern "C" void onOutOfMemory() {
   static constexpr char kPrefix[] = "velmora-cli: ";
   static constexpr char kMessage[] = "Out of memory.\n";
@@ -227,9 +225,6 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // From here on a call of std::terminate is what it says (cli/command_line.cpp
-  // takes it for exhausted memory while the program starts).
-  std::set_terminate(nullptr);
   installSignals();
   velmora::engine::setOutOfMemoryHandler(onOutOfMemory);
   int exitCode = kExitFailed;

@@ -6,12 +6,6 @@
 #include <string>
 #include <variant>
 
-// Says on standard error that memory ran out, for the line of standard input
-// being answered if there is one ("velmora-cli: line 3: Out of memory."), and
-// ends the program with status 1. Defined with main(); the command line's
-// objects have it for std::terminate while the program starts.
-extern "C" void onOutOfMemory();
-
 namespace velmora::cli {
 
 struct Options {
@@ -35,11 +29,17 @@ struct UsageError {
 
 using CommandLine = std::variant<Options, Answer, UsageError>;
 
-// Reads the arguments of main(). A lone argument that reads as a number with
-// a minus sign ("-8", "-,5") is the radicand, not an option.
+// Reads the arguments of main() as GNU programs read theirs (getopt_long:
+// "-p3", "--prec=3", options and the radicand in any order, "--" ends the
+// options). An argument that reads as a number with a minus sign ("-8",
+// "-,5") is the radicand, not an option; "-" is standard input.
 CommandLine readCommandLine(int argc, const char* const* argv);
 
 // The summary of --help.
 std::string helpText();
+
+// What --version prints: the program, its package and version, then the
+// copyright and licence lines, as GNU programs print them.
+std::string versionText();
 
 }  // namespace velmora::cli

@@ -9,9 +9,19 @@
 
 namespace velmora::cli {
 
+enum class ProgressStyle {
+  None,     // not a terminal: a file or a pipe keeps no progress
+  Lines,    // a terminal that cannot redraw a line (TERM unset or "dumb", as
+            // in Emacs): a plain line now and then, without control sequences
+  InPlace,  // any other terminal: one line redrawn with "\r" and "ESC [ K"
+};
+
+// How progress may be shown on the file descriptor `fd`.
+ProgressStyle progressStyleOf(int fd);
+
 class ProgressLine {
  public:
-  // Draws on `out` only when it is a terminal.
+  // Draws on `out` as progressStyleOf() says.
   explicit ProgressLine(std::FILE* out);
   ~ProgressLine();
   ProgressLine(const ProgressLine&) = delete;
@@ -23,7 +33,7 @@ class ProgressLine {
 
  private:
   std::FILE* out_;
-  bool enabled_;
+  ProgressStyle style_;
   bool drawn_ = false;
   std::chrono::steady_clock::time_point start_;
   std::chrono::steady_clock::time_point next_;
