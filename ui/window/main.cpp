@@ -3,16 +3,21 @@
 #include <QByteArray>
 #include <QCommandLineParser>
 #include <QStringList>
+#include <QtGlobal>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <vector>
 
+#include "program_version.h"
 #include "window/koren3.h"
 
 namespace {
 
+constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 
 QByteArray local(const QString& text) { return text.toLocal8Bit(); }
@@ -59,10 +64,46 @@ std::optional<int> answerCommandLine(int argc, char* argv[]) {
                    .constData(),
                stdout);
   else
-    std::fprintf(stdout, "velmora %s\n", VELMORA_VERSION);
+    std::fputs("velmora " VELMORA_VERSION "\n" VELMORA_LICENCE_LINES, stdout);
   if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return 0;
   std::fprintf(stderr, "velmora: write error: %s\n", std::strerror(errno));
   return 1;
+}
+
+// Why Qt could not start a platform to open the window on, in one line.
+QByteArray whyNoWindow() {
+  const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+  if (!platform.isEmpty() && !platform.startsWith("xcb") && !platform.startsWith("wayland"))
+    return "the Qt platform '" + platform + "' could not start to open the window on";
+  const QByteArray display = qEnvironmentVariableIsEmpty("DISPLAY") ? qgetenv("WAYLAND_DISPLAY")
+                                                                     : qgetenv("DISPLAY");
+  if (display.isEmpty())
+    return "no display to open the window on (DISPLAY is not set); "
+           "xvfb-run velmora gives it a virtual one";
+  return "cannot reach the display '" + display + "' to open the window on";
+}
+
+// What Qt says while the application starts, held back until it has
+// started: without a display, Qt's platform plugin warns, then ends the
+// program with qFatal() and an abort. Its fatal message ends it here
+// instead, with one line that says why and the status of a failure.
+struct HeldMessage {
+  QtMsgType type;
+  QByteArray category;
+  QString text;
+};
+std::vector<HeldMessage> heldMessages;
+
+void holdStartMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+  if (type == QtFatalMsg) {
+    const QByteArray why = text.contains(QLatin1String("platform plugin"))
+                               ? whyNoWindow()
+                               : text.section(QLatin1Char('\n'), 0, 0).toLocal8Bit();
+    std::fprintf(stderr, "velmora: %s\n", why.constData());
+    std::fflush(stderr);
+    std::_Exit(kExitFailed);
+  }
+  heldMessages.push_back({type, context.category, text});
 }
 
 }  // namespace
@@ -73,7 +114,12 @@ int main(int argc, char* argv[]) {
   // its title is that name.
   int qtArgc = argc > 0 ? 1 : 0;
   char* qtArgv[] = {argc > 0 ? argv[0] : nullptr, nullptr};
+  const QtMessageHandler handler = qInstallMessageHandler(holdStartMessage);
   QApplication app(qtArgc, qtArgv);
+  qInstallMessageHandler(handler);
+  for (const HeldMessage& held : heldMessages)
+    handler(held.type, QMessageLogContext(nullptr, 0, nullptr, held.category.constData()), held.text);
+  heldMessages.clear();
   TForm1 Form1;
   Form1.show();
   return app.exec();
