@@ -13,8 +13,7 @@ icons=usr/share/icons/hicolor
 sizes=(16 24 32 48 64 128 256)
 missing=0
 for file in usr/bin/velmora usr/bin/velmora-cli usr/share/applications/velmora.desktop \
-            "$metainfo" usr/share/man/man1/velmora.1.gz usr/share/man/man1/velmora-cli.1.gz \
-            usr/share/doc/velmora/copyright usr/share/doc/velmora/changelog.gz \
+            "$metainfo" usr/share/man/man1/velmora.1 usr/share/man/man1/velmora-cli.1 \
             "$icons/scalable/apps/velmora.svg"; do
   [[ -f $root/$file ]] || { echo "not installed: $file"; missing=1; }
 done
@@ -29,8 +28,10 @@ done
 appstreamcli validate-tree --no-net --pedantic "$root"
 grep -q "<release version=\"$version\"" "$root/$metainfo" ||
   { echo "the metainfo's releases do not name version $version"; exit 1; }
-zcat "$root/usr/share/doc/velmora/changelog.gz" | head -1 | grep -q "^velmora ($version) " ||
-  { echo "the changelog's latest entry is not version $version"; exit 1; }
+for page in velmora velmora-cli; do
+  head -1 "$root/usr/share/man/man1/$page.1" | grep -q "\"velmora $version\"" ||
+    { echo "the manual page of $page does not name version $version"; exit 1; }
+done
 
 # The icon cache that the hicolor theme's trigger builds on installation,
 # and what a desktop finds in it for the name the desktop entry gives.
