@@ -10,6 +10,7 @@
 
 #include "bignum/check.h"
 #include "bignum/two_threads.h"
+#include "newton/fraction_digits.h"
 
 namespace velmora::engine {
 
@@ -546,32 +547,53 @@ ContinuedRoot continueCubeRoot(const mpz_class& root, const mpz_class& remainder
 
   // With x = root T below the new root by less than T <= root, one Newton
   // step lands at most T / root + (T / root)^2 / 3 < 1.34 above it, at
-  // x + q with q = remainder T / (3 root^2). The quotient q and
-  // rho = remainder T - 3 q root^2 come from the leading bits of both. The
+  // x + q with q = remainder T / (3 root^2). That quotient is taken as the
+  // binary fraction phi0 = remainder / (3 root^2) to F bits, whose decimal
+  // digits the caller writes the fraction's way; q is their value, less the
+  // unit or two the step overshoots, which the verdict below finds:
+  // rho = remainder T - 3 q root^2 comes from the leading bits of both. The
   // new root has e or e - 1 bits, so its remainder's estimate must be good to
   // 2^(2 (e - 1) - margin), and rho to that over T^2.
   auto step = std::make_shared<ContinuationStep>(ContinuationStep{root, remainder, scale, 0});
-  Work work(report, 6 * cost(scaleBits));
+  Work work(report, 9 * cost(scaleBits));
   const long within = 2 * (e - 1) - kMarginBits - 24;
   const long target = within - 6 - 2 * scaleBits;
   const Approx num = product(exactly(remainder), exactly(scale), target - 1);
   const Approx den =
       cut(times(product(exactly(root), exactly(root), target - 6 - scaleBits), 3), target - 4 - scaleBits);
+  work.done(2 * cost(scaleBits));
+
+  // f = floor(phi0 2^F) within a unit or so: the leading p bits of 3 root^2
+  // (den holds some 160 more than the fraction's bits) inverted, times the
+  // leading p bits of the remainder.
+  const long F = fractionBitsFor(k);
+  const long p = F + 24;
+  const long denBits = bitLength(den.m);
+  assert(denBits >= p);
+  const mpz_class inverse = reciprocal(shiftedDown(den.m, denBits - p), p);  // 2^(2p) / den's top p bits
+  work.done(3 * cost(scaleBits));
+  const long remBits = bitLength(remainder);
+  const long remCut = std::max(0L, remBits - p);
+  mpz_class f;
+  multiply(f, shiftedDown(remainder, remCut), inverse);
+  // remainder / (3 root^2) 2^F = (rem' 2^remCut) (inverse 2^-2p) / (den' 2^(denBits - p + den.e)) 2^F
+  shiftDown(f, f, 2 * p + (denBits - p + den.e) - remCut - F);
+  const mpz_class one = shiftedUp(mpz_class(1), F);
+  if (f >= one) f = one - 1;  // phi0 may pass 1 by less than 1 / root; the verdict lowers q
   mpz_class& q = step->q;
-  {
-    const long shift = num.e - den.e;
-    mpz_fdiv_q(q.get_mpz_t(), shiftedUp(num.m, std::max(0L, shift)).get_mpz_t(),
-               shiftedUp(den.m, std::max(0L, -shift)).get_mpz_t());
-  }
-  work.done(4 * cost(scaleBits));
+  multiply(q, f, scale);
+  shiftDown(q, q, F);
+  const mpz_class written = q;  // floor(f T / 2^F), the digits the caller writes
+  work.done(2 * cost(scaleBits));
   // The new root, to well within its last place, for the bound on the remainder.
   const Approx rootAbout = product(exactly(root), exactly(scale), e - kMarginBits);
 
+  // q den, kept exact as q moves by units.
+  Approx qDen = den;
+  multiply(qDen.m, den.m, q);
   bool known = false;
   for (int tries = 0; tries < 4 && !known; ++tries) {
     // rho = num - q den, within err(num) + q err(den).
-    Approx qDen = den;
-    multiply(qDen.m, den.m, q);
     qDen.err = den.err + bitLength(q) + 1;
     const Approx rho = difference(num, qDen);
     // n' - d^3 = T^2 rho - 3 q^2 root T - q^3, each within 2^within.
@@ -584,8 +606,8 @@ ContinuedRoot continueCubeRoot(const mpz_class& root, const mpz_class& remainder
     const Approx rest = difference(difference(first, second), third);
     switch (judge(rest, difference(rootAbout, exactly(-q)))) {
       case Verdict::Floor: known = true; break;
-      case Verdict::TooHigh: q -= 1; break;
-      case Verdict::TooLow: q += 1; break;
+      case Verdict::TooHigh: q -= 1; qDen.m -= den.m; break;
+      case Verdict::TooLow: q += 1; qDen.m += den.m; break;
       case Verdict::Unsure: tries = 4; break;
     }
     if (mpz_sgn(q.get_mpz_t()) < 0 || q >= scale) break;
@@ -598,15 +620,53 @@ ContinuedRoot continueCubeRoot(const mpz_class& root, const mpz_class& remainder
     c.remainder = [step] { return step->newRemainder(); };
   } else {
     exactRemainders.fetch_add(1, std::memory_order_relaxed);
+    q = written;
     mpz_class d = step->newRoot();
     mpz_class rem = step->newRemainder();
-    settle(d, rem, 2);
+    settle(d, rem, 3);
     mpz_tdiv_r(c.low.get_mpz_t(), d.get_mpz_t(), scale.get_mpz_t());
     c.root = [d = std::move(d)] { return d; };
     c.remainder = [rem = std::move(rem)] { return rem; };
   }
+  // The digits written are the fraction's, mended by a unit or two; a root
+  // whose new digits roll over from those written (q past 0 or T) has them
+  // written as an integer's.
+  const mpz_class excess = written - c.low;
+  if (mpz_cmpabs_ui(excess.get_mpz_t(), 16) <= 0 && mpz_sgn(c.low.get_mpz_t()) >= 0 && c.low < scale) {
+    c.fraction = std::move(f);
+    c.fractionBits = F;
+    c.fractionExcess = mpz_get_si(excess.get_mpz_t());
+  }
   work.done(2 * cost(scaleBits));
   return c;
+}
+
+mpz_class reciprocal(const mpz_class& d, long p) {
+  assert(bitLength(d) == p);
+  // Short enough for GMP's division to be quick.
+  constexpr long kDirectBits = 4096;
+  if (p <= kDirectBits) {
+    mpz_class x;
+    mpz_fdiv_q(x.get_mpz_t(), shiftedUp(mpz_class(1), 2 * p).get_mpz_t(), d.get_mpz_t());
+    return x;
+  }
+  // xh = 2^(2h) / dh from the top h bits dh of d: 2^(2p) / d is close to
+  // xh 2^(p-h), good to about h bits. One Newton step, x' = x + x (1 - d x),
+  // doubles them to p: its correction is xh e / 2^(2h) with
+  // e = 2^(p+h) - d xh, of which the product needs only the bits that reach
+  // x's last place. Each level's truncations add a unit or two, and h's 32
+  // guard bits keep the step's own error far below one.
+  const long h = p / 2 + 32;
+  const mpz_class xh = reciprocal(shiftedDown(d, p - h), h);
+  mpz_class e;
+  multiply(e, d, xh);
+  e = shiftedUp(mpz_class(1), p + h) - e;
+  const long eBits = bitLength(e);
+  const long eCut = std::max(0L, eBits - (p - h + 16));
+  mpz_class t;
+  multiply(t, shiftedDown(e, eCut), xh);
+  shiftDown(t, t, 2 * h - eCut);
+  return shiftedUp(xh, p - h) + t;
 }
 
 }  // namespace velmora::engine

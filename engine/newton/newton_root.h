@@ -52,12 +52,25 @@ struct ContinuedRoot {
   mpz_class low;
   std::function<mpz_class()> root;       // root * 10^k + low, worked out when called
   std::function<mpz_class()> remainder;  // n * 1000^k - root^3, worked out when called
+  // When fractionBits > 0, the digits of low are those of the binary
+  // fraction `fraction` / 2^fractionBits (writeFractionDigits), less
+  // `fractionExcess`: low = floor(fraction 10^k / 2^fractionBits) - fractionExcess,
+  // the excess a unit or two at most. The fraction's way writes them two to
+  // three times as fast as an integer's conversion.
+  mpz_class fraction;
+  long fractionBits = 0;
+  long fractionExcess = 0;
 };
 
 // The root and remainder of n * 1000^k, given the root (>= 1) and remainder
 // of n.
 ContinuedRoot continueCubeRoot(const mpz_class& root, const mpz_class& remainder, std::uint64_t k,
                              const NewtonReport& report = {});
+
+// 2^(2p) / d within a few units, for d of p bits (2^(p-1) <= d < 2^p): a
+// division by Newton's iteration on the engine's products, which outrun
+// GMP's own division at millions of digits.
+mpz_class reciprocal(const mpz_class& d, long p);
 
 // The most units by which an estimate of the root was corrected in one
 // extraction since the last reset (0 for the short roots, at most 1 after the

@@ -261,6 +261,22 @@ RootState extractLong(const ScaledRadicand& s, std::int64_t rootDigits, RunMeter
   return makeState(std::move(rootDigitsValue), std::move(remainder), s.fractionDigits, !stream);
 }
 
+// out[0..n) as the digits of their value less `units` (of either sign),
+// which the caller knows to lie in [0, 10^n): a borrow or carry runs only
+// through the zeros or nines at the end.
+void lowerDigits(char* out, std::size_t n, long units) {
+  for (; units > 0; --units) {
+    std::size_t i = n;
+    while (i > 0 && out[i - 1] == '0') out[--i] = '9';
+    if (i > 0) --out[i - 1];
+  }
+  for (; units < 0; ++units) {
+    std::size_t i = n;
+    while (i > 0 && out[i - 1] == '9') out[--i] = '0';
+    if (i > 0) ++out[i - 1];
+  }
+}
+
 RootState continueLong(const RootState& state, std::int64_t precision, RunMeter& meter) {
   const std::string& held = state.rootDigits.text();
   const auto k = static_cast<std::uint64_t>(precision - state.fractionDigits);
@@ -276,14 +292,23 @@ RootState continueLong(const RootState& state, std::int64_t precision, RunMeter&
   stages.afterInput();
   ContinuedRoot continued = continueCubeRoot(root, remainder, k, stages.iteration());
 
-  // The held digits lead the new root: only the k new ones are written.
+  // The held digits lead the new root: only the k new ones are written,
+  // the fraction's way when the step left them as a fraction.
   std::string digits(held.size() + k, '0');
   digits.replace(0, held.size(), held);
-  writeDecimal(digits.data() + held.size(), k, continued.low, meter.stop(), stages.output());
-  strike(Fault::RootDigit, &digits[held.size() + k / 2]);
   const CheckPrimes check = CheckPrimes::draw();
-  if (tuning().checkResults) {
-    const auto shown = check.ofDigits(digits.data() + held.size(), k);
+  char* const fresh = digits.data() + held.size();
+  const CheckPrimes* const checked = tuning().checkResults ? &check : nullptr;
+  if (continued.fractionBits > 0) {
+    writeFractionDigits(fresh, k, continued.fraction, continued.fractionBits, meter.stop(), stages.output(), checked);
+    continued.fraction = 0;
+    lowerDigits(fresh, k, continued.fractionExcess);
+  } else {
+    writeDecimal(fresh, k, continued.low, meter.stop(), stages.output());
+  }
+  strike(Fault::RootDigit, &digits[held.size() + k / 2]);
+  if (checked != nullptr) {
+    const auto shown = check.ofDigits(fresh, k);
     for (std::size_t i = 0; i < shown.size(); ++i)
       if (shown[i] != check.moduli[i].of(continued.low)) checkFailed("the new digits");
   }

@@ -144,3 +144,27 @@ TEST_F(NewtonBounds, RadicandsScaledByPowersOfTwo) {
 }
 
 }  // namespace
+
+namespace {
+
+// The division by Newton's iteration lands within a few units of the true
+// quotient, from the sizes GMP divides directly to those split many times,
+// for divisors with long runs of ones or zeros as well as random ones.
+TEST(Reciprocal, WithinAFewUnitsOfTheQuotient) {
+  RandomDigits random(velmora::testing::testSeed("reciprocal"));
+  for (const long bits : {1L, 63L, 4096L, 4097L, 9000L, 70001L, 300000L}) {
+    for (int i = 0; i < 6; ++i) {
+      mpz_class d(random.binaryTexture(static_cast<std::size_t>(bits / 3.32) + 1));
+      if (d == 0) d = 1;
+      const long p = static_cast<long>(mpz_sizeinbase(d.get_mpz_t(), 2));
+      mpz_class exact, one;
+      mpz_setbit(one.get_mpz_t(), static_cast<mp_bitcnt_t>(2 * p));
+      mpz_fdiv_q(exact.get_mpz_t(), one.get_mpz_t(), d.get_mpz_t());
+      const mpz_class got = engine::reciprocal(d, p);
+      const mpz_class off = got - exact;
+      EXPECT_LE(mpz_cmpabs_ui(off.get_mpz_t(), 4), 0) << p << " bits, off by " << off.get_str();
+    }
+  }
+}
+
+}  // namespace
