@@ -26,6 +26,7 @@
 #include "engine/extraction.h"
 #include "engine/memory.h"
 #include "engine/restored_state.h"
+#include "engine/state_numbers.h"
 #include "worker/protocol.h"
 
 namespace {
@@ -45,6 +46,7 @@ struct Request {
   std::string radicand;
   std::optional<std::string> root;
   std::optional<std::int64_t> fractionDigits;
+  std::optional<std::string> numbers;
   std::optional<std::int64_t> precision;
 };
 
@@ -80,6 +82,8 @@ std::optional<Request> readRequest(std::string& why) {
     } else if (f->name == frame::kFractionDigits) {
       request.fractionDigits = worker::readNumber(f->payload);
       if (!request.fractionDigits) why = "fraction-digits is not a number";
+    } else if (f->name == frame::kNumbers) {
+      request.numbers = std::move(f->payload);
     } else if (f->name == frame::kPrecision) {
       request.precision = worker::readNumber(f->payload);
       if (!request.precision) why = "precision is not a number";
@@ -92,6 +96,8 @@ std::optional<Request> readRequest(std::string& why) {
     why = "the request lacks its radicand or precision";
   } else if (request.root.has_value() != request.fractionDigits.has_value()) {
     why = "a continuation needs both its root and fraction-digits";
+  } else if (request.numbers && !request.root) {
+    why = "numbers belong to a continuation";
   }
   if (!why.empty()) return std::nullopt;
   return request;
@@ -135,6 +141,10 @@ engine::RunResult run(Request& request, const engine::RunControl& control) {
                                                       *request.fractionDigits);
       // A continuation never reads the display copy: its memory is the run's.
       state.display = std::string();
+      // Numbers that are not the state's own are left: the digits are.
+      if (request.numbers && !engine::takeNumbers(state, request.radicand, *request.numbers))
+        std::fprintf(stderr, "velmora-worker: the numbers sent are not the state's; continuing from its digits\n");
+      request.numbers.reset();
       return engine::continueRoot(state, *request.precision, control);
     }
     return engine::extract(request.radicand, *request.precision, control);
@@ -196,6 +206,17 @@ int main() {
     written = writeFrame(frame::kFractionDigits, std::to_string(result.state.fractionDigits)) &&
               writeFrame(frame::kRoot, result.state.rootDigits.text()) &&
               writeFrame(frame::kDone, {});
+    // The result is out; the numbers a continuation starts from follow. A
+    // state whose numbers cannot be had goes without them: the next
+    // continuation rebuilds them from the digits.
+    const bool zeroRoot = result.state.rootDigits.text().find_first_not_of('0') == std::string::npos;
+    if (written && !zeroRoot) {
+      try {
+        written = writeFrame(frame::kNumbers, engine::stateNumbers(result.state));
+      } catch (const std::bad_alloc&) {
+      } catch (const engine::ResultCheckFailed&) {
+      }
+    }
   } else if (written) {
     // A run nobody can stop from here is never cancelled.
     written = writeFrame(frame::kFailed, worker::errorName(result.error));

@@ -10,6 +10,7 @@
 #include <QMessageBox>
 #include <QRadioButton>
 #include <QProgressDialog>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include "engine/extraction.h"
@@ -67,6 +68,42 @@ class WorkerRunTest : public QObject {
     startPress(*form, QStringLiteral("3"), QStringLiteral("1000"));
     QCOMPARE(form->rootState(), velmora::engine::extract("3", 1000).state);
     QCOMPARE(runs(), 2);
+  }
+
+  // Each worker sends the numbers of the state it replied, and the next
+  // continuation of that state hands them to its worker: through a chain
+  // continued, cancelled, continued again, lowered and raised, every state
+  // is the engine's, and every continuation's request carries numbers.
+  void continuationsCarryTheWorkersNumbers() {
+    useWorker(QStringLiteral("tee -a '%1' | '%2'").arg(path("requests"), realWorker_));
+    const std::int32_t first = std::int32_t(velmora::ui::kWorkerRootDigits) + 1000;
+    auto form = openWindow();
+    startPress(*form, QStringLiteral("0,5"), QString::number(first));
+    QCOMPARE(form->rootState(), velmora::engine::extract("0,5", first).state);
+    QCOMPARE(numbersSent(), 0);
+
+    form->Edit2->setText(QString::number(2 * first));
+    QCOMPARE(form->rootState(), velmora::engine::extract("0,5", 2 * first).state);
+    QCOMPARE(numbersSent(), 1);
+
+    OnDialog<QProgressDialog> progress(
+        [](QProgressDialog* dialog) { QTest::mouseClick(dialog->findChild<QPushButton*>(), Qt::LeftButton); });
+    form->Edit2->setText(kLongPrecision);
+    QVERIFY(progress.seen());
+    QCOMPARE(form->Edit2->text(), QString::number(2 * first));
+    QCOMPARE(numbersSent(), 2);
+
+    form->Edit2->setText(QString::number(3 * first));
+    const RootState third = velmora::engine::extract("0,5", 3 * first).state;
+    QCOMPARE(form->rootState(), third);
+    QCOMPARE(numbersSent(), 3);
+
+    form->Edit2->setText(QString::number(first));
+    QCOMPARE(form->rootState(), third);
+    form->Edit2->setText(QString::number(3 * first + 10));
+    QCOMPARE(form->rootState(), velmora::engine::extract("0,5", 3 * first + 10).state);
+    QCOMPARE(form->Edit1->text(), QString::fromStdString(form->rootState().display));
+    QCOMPARE(numbersSent(), 4);
   }
 
   void stoppingEndsTheWorkerAtOnce_data() {
@@ -195,6 +232,16 @@ class WorkerRunTest : public QObject {
     QFile file(path("pid"));
     if (!file.open(QIODevice::ReadOnly)) return 0;
     return file.readAll().trimmed().toLongLong();
+  }
+
+  // The requests, as the workers read them, that carried numbers.
+  int numbersSent() const {
+    QFile file(path("requests"));
+    if (!file.open(QIODevice::ReadOnly)) return 0;
+    // A frame's header follows the payload before it, which ends in no line
+    // break: the numbers frame always follows fraction-digits.
+    return int(QString::fromLatin1(file.readAll())
+                   .count(QRegularExpression(QStringLiteral("fraction-digits \\d+\\n\\d+numbers \\d+\\n"))));
   }
 
   int runs() const {

@@ -36,9 +36,10 @@ std::string extraction(std::string_view radicand, std::int64_t precision) {
 }
 
 std::string continuation(std::string_view radicand, const engine::RootState& state,
-                         std::int64_t precision) {
+                         std::int64_t precision, const std::string* numbers = nullptr) {
   return frameOf(frame::kRadicand, radicand) + frameOf(frame::kRoot, state.rootDigits.text()) +
          frameOf(frame::kFractionDigits, std::to_string(state.fractionDigits)) +
+         (numbers != nullptr ? frameOf(frame::kNumbers, *numbers) : std::string()) +
          frameOf(frame::kPrecision, std::to_string(precision)) + frameOf(frame::kRun, "");
 }
 
@@ -127,8 +128,10 @@ Reply ask(const std::string& request, std::optional<rlim_t> addressSpace = std::
 }
 
 // A whole reply of progress frames and then the state, rebuilt from the
-// radicand as the window rebuilds it.
-engine::RootState stateOf(const Reply& reply, std::string_view radicand, std::int64_t precision) {
+// radicand as the window rebuilds it; the numbers that follow it go to
+// `numbers` when given.
+engine::RootState stateOf(const Reply& reply, std::string_view radicand, std::int64_t precision,
+                          std::string* numbers = nullptr) {
   EXPECT_TRUE(reply.whole);
   EXPECT_EQ(reply.exitStatus, 0);
   std::optional<std::int64_t> fractionDigits;
@@ -136,7 +139,11 @@ engine::RootState stateOf(const Reply& reply, std::string_view radicand, std::in
   bool done = false;
   std::int64_t digits = 0;
   for (const worker::Frame& f : reply.frames) {
-    EXPECT_FALSE(done) << "a frame after done: " << f.name;
+    if (done) {
+      EXPECT_EQ(f.name, frame::kNumbers) << "a frame after done";
+      if (numbers != nullptr) *numbers = f.payload;
+      continue;
+    }
     if (f.name == frame::kProgress) {
       const auto p = worker::readProgress(f.payload);
       EXPECT_TRUE(p) << f.payload;
@@ -208,6 +215,35 @@ TEST(Worker, ContinuationRepliesTheEnginesState) {
     const engine::RootState replied =
         stateOf(ask(continuation(radicand, first.state, precision)), radicand, precision);
     EXPECT_EQ(replied, continued.state);
+  }
+}
+
+// The numbers a worker sends after its state carry a continuation in the
+// next worker, link after link, and numbers that are not the state's own are
+// left there for its digits: the engine's state every time.
+TEST(Worker, ContinuationsFromNumbersReplyTheEnginesState) {
+  const std::string radicand = "0,0005";
+  std::string numbers;
+  const engine::RunResult fresh = engine::extract(radicand, 3000);
+  ASSERT_TRUE(fresh.done());
+  engine::RootState held = stateOf(ask(extraction(radicand, 3000)), radicand, 3000, &numbers);
+  ASSERT_EQ(held, fresh.state);
+  ASSERT_FALSE(numbers.empty());
+  const std::string others = numbers;
+  for (const std::int64_t precision : {3001, 7000, 16000}) {
+    SCOPED_TRACE(precision);
+    const engine::RunResult continued = engine::continueRoot(held, precision);
+    ASSERT_TRUE(continued.done());
+    std::string next;
+    const engine::RootState replied =
+        stateOf(ask(continuation(radicand, held, precision, &numbers)), radicand, precision, &next);
+    EXPECT_EQ(replied, continued.state);
+    EXPECT_EQ(replied.remainder.text(), continued.state.remainder.text());
+    // Another state's numbers: the digits carry the continuation instead.
+    EXPECT_EQ(stateOf(ask(continuation(radicand, held, precision, &others)), radicand, precision),
+              continued.state);
+    held = replied;
+    numbers = next;
   }
 }
 

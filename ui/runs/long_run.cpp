@@ -69,7 +69,10 @@ engine::RunResult LongRun::run(const Work& work, const ProgressCaptions& caption
   QPointer<QProgressDialog> dialog;
   QTimer refresh;
   QTimer delay;
-  RunTask task(work, control);
+  // Numbers are held for the state they belong to, and only while it is the
+  // one being continued: any other run lets them go.
+  if (!(work.worker && work.worker->from && numbers_->belongTo(*work.worker->from))) numbers_->clear();
+  RunTask task(work, control, numbers_);
   // The run is over: the dialog leaves the screen in the same turn of the
   // event loop that learns of it (the turn's end sends the window system its
   // requests), not once the result has been shown.

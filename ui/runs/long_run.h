@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <exception>
+#include <memory>
 
 #include "engine/extraction.h"
 #include "window/captions.h"
@@ -50,6 +51,8 @@ class LongRun {
 
  private:
   QWidget* window_;
+  // The numbers of the last state a worker replied, for its continuation.
+  std::shared_ptr<WorkerNumbers> numbers_ = std::make_shared<WorkerNumbers>();
   std::atomic<bool> cancel_{false};
   RunTask* task_ = nullptr;  // the current run's
   bool busy_ = false;

@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 
 #include "engine/radicand.h"
 #include "engine/restored_state.h"
@@ -76,6 +77,76 @@ engine::RunResult failedWith(engine::Error error) {
   return result;
 }
 
+// A worker that has replied its state and works out the numbers of it, read
+// on after its run is over, until they are in or the worker is ended.
+class NumbersCatcher : public QObject {
+ public:
+  NumbersCatcher(QProcess* process, worker::FrameReader reader, engine::Natural rootDigits,
+                 std::int64_t fractionDigits, std::shared_ptr<WorkerNumbers> numbers)
+      : process_(process),
+        reader_(std::move(reader)),
+        rootDigits_(std::move(rootDigits)),
+        fractionDigits_(fractionDigits),
+        numbers_(std::move(numbers)) {
+    connect(process_, &QProcess::readyReadStandardOutput, this, &NumbersCatcher::read);
+    connect(process_, &QProcess::finished, this, [this] {
+      read();
+      stop();
+    });
+    read();
+  }
+
+  // Whether the numbers coming are those of `state`.
+  bool sends(const engine::RootState& state) const {
+    return fractionDigits_ == state.fractionDigits && rootDigits_ == state.rootDigits;
+  }
+
+  // Ends the worker, and this object with it.
+  void stop() {
+    if (process_ == nullptr) return;
+    QProcess* process = std::exchange(process_, nullptr);
+    process->disconnect(this);
+    if (process->state() == QProcess::NotRunning) {
+      process->deleteLater();
+    } else {
+      process->kill();
+      connect(process, &QProcess::finished, process, &QObject::deleteLater);
+    }
+    deleteLater();
+  }
+
+ private:
+  void read() {
+    try {
+      while (process_ != nullptr) {
+        const std::span<char> space = reader_.space();
+        const qint64 got = process_->read(space.data(), qint64(space.size()));
+        if (got <= 0) return;
+        if (!reader_.advance(std::size_t(got))) break;
+        if (!reader_.hasFrame()) continue;
+        worker::Frame f = reader_.take();
+        if (f.name != frame::kNumbers) continue;
+        numbers_->rootDigits = rootDigits_;
+        numbers_->fractionDigits = fractionDigits_;
+        numbers_->bytes = std::make_shared<const std::string>(std::move(f.payload));
+        break;
+      }
+    } catch (const std::bad_alloc&) {
+    } catch (const std::length_error&) {
+    }
+    stop();
+  }
+
+  QProcess* process_;
+  worker::FrameReader reader_;
+  engine::Natural rootDigits_;
+  std::int64_t fractionDigits_;
+  std::shared_ptr<WorkerNumbers> numbers_;
+};
+
+// The one worker still sending numbers, if any.
+QPointer<NumbersCatcher> sending;
+
 }  // namespace
 
 QString workerProgram() {
@@ -90,8 +161,9 @@ QString workerProgram() {
   return {};
 }
 
-WorkerRun::WorkerRun(WorkerRequest request, const engine::RunControl& control)
-    : request_(std::move(request)), control_(control), process_(new QProcess) {
+WorkerRun::WorkerRun(WorkerRequest request, const engine::RunControl& control,
+                     std::shared_ptr<WorkerNumbers> numbers)
+    : request_(std::move(request)), control_(control), numbers_(std::move(numbers)), process_(new QProcess) {
   connect(process_, &QProcess::bytesWritten, this, &WorkerRun::writeRequest);
   connect(process_, &QProcess::readyReadStandardOutput, this, &WorkerRun::readReply);
   connect(process_, &QProcess::readyReadStandardError, this, &WorkerRun::readErrors);
@@ -105,11 +177,34 @@ WorkerRun::WorkerRun(WorkerRequest request, const engine::RunControl& control)
 }
 
 WorkerRun::~WorkerRun() {
+  // A worker that replied its state goes on to send the numbers of it.
+  if (process_ != nullptr && process_->state() != QProcess::NotRunning && replied_ && numbers_) {
+    QProcess* process = std::exchange(process_, nullptr);
+    process->disconnect(this);
+    sending = new NumbersCatcher(process, std::move(reader_), replied_->rootDigits,
+                                 replied_->fractionDigits, numbers_);
+    return;
+  }
   if (process_ != nullptr && process_->state() != QProcess::NotRunning) process_->kill();
   letGo();
 }
 
 void WorkerRun::start() {
+  // The numbers of the state this run continues are worth the wait: without
+  // them the worker would rebuild them from the digits, which costs more
+  // than what is left of their making. Any other run ends their worker.
+  if (sending) {
+    if (request_.from && numbers_ && sending->sends(*request_.from)) {
+      connect(sending, &QObject::destroyed, this, &WorkerRun::launch);
+      return;
+    }
+    sending->stop();
+  }
+  launch();
+}
+
+void WorkerRun::launch() {
+  if (finished_ || process_ == nullptr) return;
   const QString program = workerProgram();
   if (program.isEmpty()) {
     qWarning("velmora: no worker program: %s names none, and there is none in %s or %s",
@@ -131,6 +226,10 @@ void WorkerRun::start() {
     headers_.push_back(std::to_string(request_.from->fractionDigits));
     const std::string& fractionDigits = headers_.back();
     add(frame::kFractionDigits, fractionDigits);
+    if (numbers_ && numbers_->belongTo(*request_.from)) {
+      numbersSent_ = numbers_->bytes;  // held until written
+      add(frame::kNumbers, *numbersSent_);
+    }
   }
   headers_.push_back(std::to_string(request_.precision));
   const std::string& precision = headers_.back();
@@ -195,7 +294,18 @@ void WorkerRun::take(worker::Frame f) {
     rootDigits_ = std::move(f.payload);
   } else if (f.name == frame::kDone) {
     done_ = true;
+    // The result is whole: it is shown now, while the worker goes on to
+    // work out its numbers.
+    if (!broken_ && rootDigits_ && fractionDigits_) complete();
+  } else if (f.name == frame::kNumbers) {
+    if (!replied_ || !numbers_) return;
+    numbers_->rootDigits = replied_->rootDigits;
+    numbers_->fractionDigits = replied_->fractionDigits;
+    numbers_->bytes = std::make_shared<const std::string>(std::move(f.payload));
   } else if (f.name == frame::kFailed) {
+    // Past done, the worker found no memory for the numbers: the result
+    // stands.
+    if (finished_) return;
     failure_ = worker::errorNamed(f.payload);
     broken_ = !failure_;
   } else {
@@ -214,23 +324,29 @@ void WorkerRun::exited(int exitCode, QProcess::ExitStatus status) {
     return;
   }
   if (replied && done_ && rootDigits_ && fractionDigits_) {
-    try {
-      // The remainder is the state's own to work out, should a continuation
-      // in this process ever read it.
-      engine::RunResult result;
-      result.state = engine::restoredState(request_.radicand, std::move(*rootDigits_), *fractionDigits_);
-      finish(std::move(result));
-    } catch (const std::bad_alloc&) {
-      fail(engine::Error::OutOfMemory);
-    } catch (const std::invalid_argument&) {
-      fail(engine::Error::Unexpected);
-    }
+    complete();
     return;
   }
   const std::optional<long long> oomKillsAfter = oomKills();
   const bool outOfMemory = saysOutOfMemory(errors_) ||
                            (oomKillsBefore_ && oomKillsAfter && *oomKillsAfter > *oomKillsBefore_);
   fail(outOfMemory ? engine::Error::OutOfMemory : engine::Error::Unexpected);
+}
+
+void WorkerRun::complete() {
+  try {
+    // The remainder is the state's own to work out, should a continuation
+    // in this process ever read it.
+    engine::RunResult result;
+    result.state = engine::restoredState(request_.radicand, std::move(*rootDigits_), *fractionDigits_);
+    rootDigits_.reset();
+    replied_ = Replied{result.state.rootDigits, result.state.fractionDigits};
+    finish(std::move(result));
+  } catch (const std::bad_alloc&) {
+    end(failedWith(engine::Error::OutOfMemory));
+  } catch (const std::invalid_argument&) {
+    end(failedWith(engine::Error::Unexpected));
+  }
 }
 
 void WorkerRun::kill() {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,6 +28,22 @@ struct WorkerRequest {
   std::optional<engine::RootState> from;  // a continuation's state
 };
 
+// The numbers (root and remainder in binary) that the last worker sent
+// after its result, and the state they belong to: a continuation of that
+// state hands them to its worker, which then need not rebuild them from the
+// digits. Opaque bytes to the window; the worker that takes them checks
+// them. One for the window's life, shared with a worker still sending them.
+struct WorkerNumbers {
+  engine::Natural rootDigits;
+  std::int64_t fractionDigits = -1;
+  std::shared_ptr<const std::string> bytes;
+
+  bool belongTo(const engine::RootState& state) const {
+    return bytes && fractionDigits == state.fractionDigits && rootDigits == state.rootDigits;
+  }
+  void clear() { *this = WorkerNumbers(); }
+};
+
 // The worker program: the file that $VELMORA_WORKER names when it is set;
 // else velmora-worker beside the program (the build tree), else in the
 // program's libexec folder as installed (../libexec/velmora from bin/ under
@@ -41,10 +58,15 @@ QString workerProgram();
 // the worker is gone or it was killed. A worker that ends without a reply is
 // a failed run: Error::OutOfMemory when its last words say so or the kernel's
 // OOM killer ended it, else Error::Unexpected.
+//
+// A worker that has replied a state goes on to send its numbers; they land
+// in `numbers`, also once this object is gone. The next run ends such a
+// worker, unless it continues that very state: it then waits for them.
 class WorkerRun : public QObject {
   Q_OBJECT
  public:
-  WorkerRun(WorkerRequest request, const engine::RunControl& control);
+  WorkerRun(WorkerRequest request, const engine::RunControl& control,
+            std::shared_ptr<WorkerNumbers> numbers = nullptr);
   ~WorkerRun() override;
 
   // Starts the worker and sends the request; failing to start ends the run.
@@ -59,10 +81,14 @@ class WorkerRun : public QObject {
   void finished();
 
  private:
+  // Starts the worker once no earlier one is still sending numbers.
+  void launch();
   void writeRequest();
   void readReply();
   void readErrors();
   void take(worker::Frame frame);
+  // The reply's state, built and handed over.
+  void complete();
   void exited(int exitCode, QProcess::ExitStatus status);
   // Kills the worker and ends the run with `result`.
   void end(engine::RunResult result);
@@ -73,6 +99,14 @@ class WorkerRun : public QObject {
 
   WorkerRequest request_;
   const engine::RunControl& control_;
+  std::shared_ptr<WorkerNumbers> numbers_;
+  std::shared_ptr<const std::string> numbersSent_;
+  // The state of the reply, once done, whose numbers follow.
+  struct Replied {
+    engine::Natural rootDigits;
+    std::int64_t fractionDigits;
+  };
+  std::optional<Replied> replied_;
   QProcess* process_;
   // The request as pieces written in turn, so that a gigabyte of root digits
   // goes out in pieces from the state's own text and is never copied whole.

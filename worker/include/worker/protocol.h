@@ -13,6 +13,12 @@
 //   radicand         the radicand text of the start press, as typed (UTF-8)
 //   root             continuation only: the root digits held
 //   fraction-digits  continuation only: the digits after the comma held
+//   numbers          continuation only, when the window has them: the
+//                    numbers frame an earlier worker replied for the state
+//                    (engine::stateNumbers), which the worker takes once they
+//                    pass their check against the root digits and the
+//                    radicand (engine::takeNumbers), and otherwise leaves,
+//                    rebuilding the state from its digits
 //   precision        the digits after the comma asked for
 //   run              empty: the request is complete
 // The window keeps the worker's standard input open until it has the reply:
@@ -23,12 +29,15 @@
 //   progress         "<digits> <precision> <work>" as engine::Progress holds
 //                    them, the work in millionths: at most 25 a second
 //                    while the run goes on
-// then either the state (the remainder is not sent: the window rebuilds the
-// state from the radicand text, engine::restoredState, and a continuation's
-// worker does the same)
+// then either the state (the window rebuilds it from the radicand text,
+// engine::restoredState, and a continuation's worker does the same)
 //   fraction-digits  the digits after the comma of the result
 //   root             the root digits
-//   done             empty
+//   done             empty: the result is whole, and the window shows it
+//   numbers          the root and remainder in binary (engine::stateNumbers),
+//                    worked out after done from what the run left, so that
+//                    the next continuation starts from them; a window that
+//                    has moved on ends the worker before it comes
 // or
 //   failed           the error's name (errorName below)
 // and the worker exits with status 0. A malformed request ends it with
@@ -61,6 +70,7 @@ namespace frame {
 inline constexpr std::string_view kRadicand = "radicand";
 inline constexpr std::string_view kRoot = "root";
 inline constexpr std::string_view kFractionDigits = "fraction-digits";
+inline constexpr std::string_view kNumbers = "numbers";
 inline constexpr std::string_view kPrecision = "precision";
 inline constexpr std::string_view kRun = "run";
 inline constexpr std::string_view kProgress = "progress";
