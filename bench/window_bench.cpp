@@ -5,6 +5,8 @@
 //   velmora_window_bench --worker [DIGITS...]  default: 10000 to 10000000
 //   velmora_window_bench --cancel [--in-process] [DIGITS [AFTER_MS]]
 //                                  default: 999999999 digits, Cancel after 3000 ms
+//   velmora_window_bench --continue [FROM [TO]]
+//                                  default: precision 10000000 -> 20000000
 //
 // Without --worker or --cancel (DIGITS defaults to 10,000,000; --huge adds
 // 100,000,000 digits, twice), for the cube root of 2, in one run:
@@ -24,6 +26,8 @@
 // With --worker, each size runs both in the window's process and in the
 // worker program, interleaved, five times each: the cost of a worker's
 // start and of passing its result, which sets ui::kWorkerRootDigits.
+// With --continue, a precision change that continues a shown result beside
+// a start press to the same digits (compareContinuation below).
 // With --cancel, the dialog's Cancel is clicked into a start press, three
 // times, and the times from the click are printed: until the dialog is gone,
 // until the window's process is back under 5 % of a core (over 100 ms), and
@@ -279,6 +283,106 @@ void timeCancel(const QString& precision, int afterMs) {
                   ? "state unchanged" : "STATE CHANGED");
 }
 
+// User plus system seconds of this process and of its reaped children (the
+// workers), apart.
+struct Cpu {
+  double window = 0, workers = 0;
+};
+
+Cpu cpuNow() {
+  rusage self{}, children{};
+  getrusage(RUSAGE_SELF, &self);
+  getrusage(RUSAGE_CHILDREN, &children);
+  const auto seconds = [](const rusage& u) {
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+  };
+  return {seconds(self), seconds(children)};
+}
+
+// Milliseconds on `clock` until the window and its worker are idle: no
+// worker left (the one that sent a result has sent its numbers and ended)
+// and the window under 5 % of a core over the last 100 ms. Sampled every
+// 5 ms, for at most a minute.
+double untilIdle(const QElapsedTimer& clock) {
+  std::vector<std::pair<double, double>> samples;  // wall ms, CPU s
+  for (;;) {
+    QApplication::processEvents();
+    const double now = double(clock.nsecsElapsed()) / 1e6;
+    samples.emplace_back(now, cpuSeconds());
+    bool quiet = false;
+    for (auto s = samples.rbegin(); s != samples.rend(); ++s) {
+      if (now - s->first < 100) continue;
+      quiet = (samples.back().second - s->second) / ((now - s->first) / 1000) < 0.05;
+      break;
+    }
+    // The window's share is measured over the 100 ms before: idle from then.
+    if (quiet && workerChild() == 0) return now - 100;
+    if (now > 60000) {
+      std::fputs("not idle within a minute\n", stderr);
+      return now;
+    }
+    QThread::msleep(5);
+  }
+}
+
+// A precision change that continues a shown result, beside a start press to
+// the same digits: N -> M in the window, with the worker, three rounds.
+// Each is timed from the click or the keystroke to the result painted, and
+// to the window and worker idle (the worker that replied has sent the
+// numbers of the new state); with the CPU time of the window and of its
+// workers. The continuation starts from a result of N whose worker is idle
+// again; "at once" presses the keystroke as soon as that result is shown,
+// and waits for its numbers.
+void compareContinuation(std::int64_t from, std::int64_t to) {
+  std::printf("cube root of 2, precision %lld -> %lld in the window, %s platform:\n",
+              static_cast<long long>(from), static_cast<long long>(to),
+              qPrintable(QGuiApplication::platformName()));
+  const QString fromText = QString::number(from), toText = QString::number(to);
+  for (int round = 1; round <= 3; ++round) {
+    const auto show = [](const char* what, double shown, double idle, const Cpu& before) {
+      const Cpu after = cpuNow();
+      std::printf("  %-30s result shown %8.0f ms, idle %8.0f ms; CPU window %6.2f s, workers %6.2f s\n",
+                  what, shown, idle, after.window - before.window, after.workers - before.workers);
+    };
+    {
+      auto form = shownWindow();
+      form->Edit1->setText(QStringLiteral("2"));
+      form->Edit2->setText(toText);
+      QElapsedTimer settle;
+      settle.start();
+      untilIdle(settle);
+      const Cpu before = cpuNow();
+      QElapsedTimer clock;
+      clock.start();
+      QTest::mouseClick(form->Button1, Qt::LeftButton);
+      painted(form->Edit1);
+      const double shown = double(clock.nsecsElapsed()) / 1e6;
+      show("fresh start press", shown, untilIdle(clock), before);
+    }
+    for (const bool atOnce : {false, true}) {
+      auto form = shownWindow();
+      form->Edit1->setText(QStringLiteral("2"));
+      form->Edit2->setText(fromText);
+      QTest::mouseClick(form->Button1, Qt::LeftButton);
+      painted(form->Edit1);
+      if (!atOnce) {
+        QElapsedTimer wait;
+        wait.start();
+        untilIdle(wait);
+      }
+      const Cpu before = cpuNow();
+      QElapsedTimer clock;
+      clock.start();
+      form->Edit2->setText(toText);
+      painted(form->Edit1);
+      const double shown = double(clock.nsecsElapsed()) / 1e6;
+      show(atOnce ? "continuation, at once" : "continuation", shown, untilIdle(clock), before);
+      if (form->rootState().fractionDigits != to) std::fputs("the continuation did not end\n", stderr);
+    }
+  }
+}
+
 // Both ways at each size, interleaved: in the window's process and in the
 // worker program.
 void compareWorker(std::vector<QString> sizes) {
@@ -313,7 +417,7 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("VELMORA_WORKER"))
     qputenv("VELMORA_WORKER", VELMORA_WORKER_PROGRAM);
   std::vector<QString> sizes;
-  bool worker = false, cancel = false, inProcess = false, huge = false;
+  bool worker = false, cancel = false, inProcess = false, huge = false, continuation = false;
   for (int i = 1; i < argc; ++i) {
     const QString arg = QString::fromLocal8Bit(argv[i]);
     if (arg == QStringLiteral("--worker"))
@@ -324,11 +428,18 @@ int main(int argc, char** argv) {
       inProcess = true;
     else if (arg == QStringLiteral("--huge"))
       huge = true;
+    else if (arg == QStringLiteral("--continue"))
+      continuation = true;
     else
       sizes.push_back(arg);
   }
   if (worker) {
     compareWorker(sizes);
+    return 0;
+  }
+  if (continuation) {
+    compareContinuation(sizes.empty() ? 10000000 : sizes[0].toLongLong(),
+                        sizes.size() > 1 ? sizes[1].toLongLong() : 20000000);
     return 0;
   }
   if (cancel) {

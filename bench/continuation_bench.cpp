@@ -1,0 +1,120 @@
+// What raising the precision costs beside starting over: the cube root of 2
+// to N digits after the comma continued to 2N, against a fresh run to 2N, in
+// one process, interleaved. Usage:
+//
+//   velmora_continuation_bench [--repeat R] [N ...]   (default: 3 rounds of
+//                                                       1,000,000, 10,000,000
+//                                                       and 100,000,000)
+//
+// Each round makes the state of N digits untimed, then times, one after the
+// other:
+//   - the state's numbers: its root and remainder in binary, as the worker
+//     makes them after it has replied the result (engine::stateNumbers);
+//   - the continuation N -> 2N from that state, its numbers held;
+//   - a fresh run to 2N;
+//   - the continuation N -> 2N from a fresh state of N whose numbers were
+//     never made, which works out the remainder itself (cold).
+// Wall time, and user and system time of all threads; the ratios of the
+// continuation (held and cold) to the fresh run, each round.
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "engine/extraction.h"
+#include "engine/state_numbers.h"
+
+namespace engine = velmora::engine;
+
+namespace {
+
+struct Times {
+  double wall = 0, user = 0, system = 0;
+  double cpu() const { return user + system; }
+};
+
+double seconds(const timeval& t) { return static_cast<double>(t.tv_sec) + 1e-6 * static_cast<double>(t.tv_usec); }
+
+template <class F>
+Times timed(F&& f) {
+  rusage before{}, after{};
+  getrusage(RUSAGE_SELF, &before);
+  const auto start = std::chrono::steady_clock::now();
+  f();
+  const auto end = std::chrono::steady_clock::now();
+  getrusage(RUSAGE_SELF, &after);
+  return {std::chrono::duration<double>(end - start).count(), seconds(after.ru_utime) - seconds(before.ru_utime),
+          seconds(after.ru_stime) - seconds(before.ru_stime)};
+}
+
+void print(const char* what, const Times& t) {
+  std::printf("  %-34s %8.3f s wall %8.3f s user %7.3f s sys\n", what, t.wall, t.user, t.system);
+}
+
+engine::RootState extracted(std::int64_t precision) {
+  engine::RunResult run = engine::extract("2", precision);
+  if (!run.done()) {
+    std::fprintf(stderr, "the extraction to %lld digits failed\n", static_cast<long long>(precision));
+    std::exit(1);
+  }
+  return std::move(run.state);
+}
+
+engine::RootState continued(const engine::RootState& state, std::int64_t precision) {
+  engine::RunResult run = engine::continueRoot(state, precision);
+  if (!run.done()) {
+    std::fprintf(stderr, "the continuation to %lld digits failed\n", static_cast<long long>(precision));
+    std::exit(1);
+  }
+  return std::move(run.state);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int repeat = 3;
+  std::vector<std::int64_t> sizes;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--repeat" && i + 1 < argc) {
+      repeat = std::atoi(argv[++i]);
+    } else {
+      sizes.push_back(std::strtoll(argv[i], nullptr, 10));
+    }
+  }
+  if (sizes.empty()) sizes = {1000000, 10000000, 100000000};
+  for (const std::int64_t n : sizes) {
+    std::printf("cube root of 2, %lld -> %lld digits after the comma:\n", static_cast<long long>(n),
+                static_cast<long long>(2 * n));
+    for (int round = 1; round <= repeat; ++round) {
+      std::printf(" round %d\n", round);
+      Times numbers, held, fresh, cold;
+      std::string heldDisplay, freshDisplay, coldDisplay;
+      {
+        const engine::RootState state = extracted(n);
+        numbers = timed([&] { (void)engine::stateNumbers(state); });
+        held = timed([&] { heldDisplay = continued(state, 2 * n).display; });
+      }
+      fresh = timed([&] { freshDisplay = extracted(2 * n).display; });
+      {
+        const engine::RootState state = extracted(n);
+        cold = timed([&] { coldDisplay = continued(state, 2 * n).display; });
+      }
+      if (heldDisplay != freshDisplay || coldDisplay != freshDisplay) {
+        std::fprintf(stderr, "the continuation's digits are not the fresh run's\n");
+        return 1;
+      }
+      print("numbers of the state of N", numbers);
+      print("continuation N -> 2N, numbers held", held);
+      print("fresh 2N", fresh);
+      print("continuation N -> 2N, cold", cold);
+      std::printf("  held / fresh: %.2f wall, %.2f cpu;  cold / fresh: %.2f wall, %.2f cpu\n",
+                  held.wall / fresh.wall, held.cpu() / fresh.cpu(), cold.wall / fresh.wall,
+                  cold.cpu() / fresh.cpu());
+      std::fflush(stdout);
+    }
+  }
+}
