@@ -17,6 +17,8 @@
 #include "engine/integer_reading.h"
 #include "engine/precision_change.h"
 #include "engine/radicand.h"
+#include "engine/restored_state.h"
+#include "engine/state_numbers.h"
 
 namespace {
 
@@ -99,6 +101,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       } else {
         require(again.state == engine::extract(radicand, further).state);
       }
+    }
+    // The state handed to another process as a worker hands it, its digits
+    // and its numbers, and continued there: the numbers are taken, and the
+    // state they continue to is the fresh run's.
+    if (!zero) {
+      const engine::RootState handed = engine::restoredState(
+          radicand, continued.state.rootDigits.text(), continued.state.fractionDigits);
+      require(engine::takeNumbers(handed, radicand, engine::stateNumbers(continued.state)));
+      const engine::RunResult there = engine::continueRoot(handed, further);
+      require(there.done());
+      require(there.state == engine::extract(radicand, further).state);
     }
   }
   return 0;
