@@ -570,12 +570,13 @@ ContinuedRoot continueCubeRoot(const mpz_class& root, const mpz_class& remainder
   const long p = F + 24;
   const long denBits = bitLength(den.m);
   assert(denBits >= p);
-  const mpz_class inverse = reciprocal(shiftedDown(den.m, denBits - p), p);  // 2^(2p) / den's top p bits
+  mpz_class inverse = reciprocal(shiftedDown(den.m, denBits - p), p);  // 2^(2p) / den's top p bits
   work.done(3 * cost(scaleBits));
   const long remBits = bitLength(remainder);
   const long remCut = std::max(0L, remBits - p);
   mpz_class f;
   multiply(f, shiftedDown(remainder, remCut), inverse);
+  release(inverse);
   // remainder / (3 root^2) 2^F = (rem' 2^remCut) (inverse 2^-2p) / (den' 2^(denBits - p + den.e)) 2^F
   shiftDown(f, f, 2 * p + (denBits - p + den.e) - remCut - F);
   const mpz_class one = shiftedUp(mpz_class(1), F);

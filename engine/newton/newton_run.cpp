@@ -343,6 +343,15 @@ std::uint64_t newtonPeakBytes(std::int64_t rootDigits, std::uint64_t typedDigits
   return (std::uint64_t{64} << 10) + 16 * digits + 6 * typedDigits;
 }
 
+// A fresh run's plan, and the room of the new digits' conversion on top:
+// its halves run on two threads, each with its products' working space,
+// while the numbers of the step and of the state held stay; measured at up
+// to 4.5 bytes a new digit over the fresh plan from 300,000 to 600,000
+// digits with another process busy on both cores.
+std::uint64_t newtonContinuePeakBytes(std::int64_t rootDigits, std::int64_t newDigits) {
+  return newtonPeakBytes(rootDigits, 0) + 6 * static_cast<std::uint64_t>(std::max<std::int64_t>(newDigits, 0));
+}
+
 RootState newtonExtract(const ScaledRadicand& s, std::int64_t rootDigits, RunMeter& meter) {
   const RunMemory memory(newtonPeakBytes(rootDigits, s.digits.size()));
   const StopScope stop(meter.stop());
@@ -353,7 +362,7 @@ RootState newtonExtract(const ScaledRadicand& s, std::int64_t rootDigits, RunMet
 RootState newtonContinue(const RootState& state, std::int64_t precision, RunMeter& meter) {
   const auto rootDigits = static_cast<std::int64_t>(state.rootDigits.text().size()) +
                           (precision - state.fractionDigits);
-  const RunMemory memory(newtonPeakBytes(rootDigits, 0));
+  const RunMemory memory(newtonContinuePeakBytes(rootDigits, precision - state.fractionDigits));
   const StopScope stop(meter.stop());
   const ScratchGivenBack scratch;
   return continueLong(state, precision, meter);

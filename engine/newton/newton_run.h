@@ -14,6 +14,9 @@ namespace velmora::engine {
 // The most memory a run to `rootDigits` root digits takes at once, from a
 // radicand typed with `typedDigits` digits: the run's plan.
 std::uint64_t newtonPeakBytes(std::int64_t rootDigits, std::uint64_t typedDigits);
+// The same for a continuation to `rootDigits` root digits, `newDigits` of
+// them new.
+std::uint64_t newtonContinuePeakBytes(std::int64_t rootDigits, std::int64_t newDigits);
 
 // The root state of the scaled radicand `s`, whose root has `rootDigits`
 // digits. Throws std::bad_alloc when its memory is not there, RunCancelled on

@@ -125,7 +125,7 @@ TEST(MemoryPlan, RunsStayWithinTheirPeak) {
     resetResidentPeak();
     const engine::RunResult more = engine::continueRoot(run.state, 2 * digits, control);
     ASSERT_TRUE(more.done());
-    EXPECT_LE(grown(), engine::newtonPeakBytes(2 * digits + 1, 0))
+    EXPECT_LE(grown(), engine::newtonContinuePeakBytes(2 * digits + 1, digits))
         << digits << " -> " << 2 * digits << " digits";
   }
 }
