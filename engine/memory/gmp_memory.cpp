@@ -41,10 +41,9 @@ constexpr std::uint64_t kPage = 4096;
 // large blocks from an arena. Below it a run's faults cost little beside its
 // time, and malloc's own reuse keeps its peak nearer what it holds at once.
 constexpr std::uint64_t kArenaFromBytes = std::uint64_t{64} << 20;
-// Arenas from this size on ask for transparent huge pages: a 2 MB page is
-// then a small part of what the run touches. (A run of 300,000 digits, with
-// 5 MB planned, would touch more than its plan in 2 MB steps.)
-constexpr std::uint64_t kHugePagesFromBytes = std::uint64_t{256} << 20;
+// Arenas ask for transparent huge pages: the products' passes then miss the
+// address cache far less (ntt/fast_multiply.cpp has the figures), and a 2 MB
+// page is a small part of what a run of 64 MB touches.
 
 std::atomic<std::uint64_t> liveBytes{0};
 std::atomic<std::uint64_t> peakBytes{0};
@@ -373,7 +372,7 @@ Reservation* reserveRun(std::uint64_t bytes) {
                          : ::mmap(nullptr, arenaBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
   if (at != MAP_FAILED) {
 #if defined(MADV_HUGEPAGE)
-    if (arenaBytes >= kHugePagesFromBytes) ::madvise(at, arenaBytes, MADV_HUGEPAGE);
+    ::madvise(at, arenaBytes, MADV_HUGEPAGE);
 #endif
     arenaMappedBytes.fetch_add(arenaBytes, std::memory_order_relaxed);
     arenasMapped.fetch_add(1, std::memory_order_relaxed);

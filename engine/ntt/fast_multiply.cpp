@@ -1,5 +1,7 @@
 #include "ntt/fast_multiply.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <atomic>
 #include <barrier>
@@ -391,6 +393,32 @@ void MultiplyScratch::release() {
   fromArena_ = false;
 }
 
+namespace {
+
+// Working space from this size on asks for transparent huge pages: the
+// passes over the residues stride across many rows, and on 4 KB pages their
+// misses of the address cache cost more than the arithmetic. Measured on a
+// 2-core AMD EPYC (Zen 5, AVX-512) virtual machine, one thread: a square of
+// 1,000,000 limbs a side 222-297 ms of CPU on 4 KB pages, 55-79 ms on 2 MB
+// ones; 2,000,000 limbs 457-476 ms and 126-130 ms.
+constexpr std::uint64_t kHugePageBytes = std::uint64_t{2} << 20;
+constexpr std::uint64_t kHugeScratchBytes = 4 * kHugePageBytes;
+
+void askForHugePages(std::byte* block, std::uint64_t bytes) {
+#if defined(MADV_HUGEPAGE)
+  if (bytes < kHugeScratchBytes) return;
+  const auto start = reinterpret_cast<std::uintptr_t>(block);
+  const std::uintptr_t begin = (start + kHugePageBytes - 1) & ~(kHugePageBytes - 1);
+  const std::uintptr_t end = (start + bytes) & ~(kHugePageBytes - 1);
+  if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#else
+  (void)block;
+  (void)bytes;
+#endif
+}
+
+}  // namespace
+
 std::byte* MultiplyScratch::reserve(std::uint64_t bytes) {
   if (bytes <= bytes_) return block_;
   release();
@@ -401,6 +429,7 @@ std::byte* MultiplyScratch::reserve(std::uint64_t bytes) {
     fromArena_ = true;
   } else {
     block_ = static_cast<std::byte*>(::operator new(static_cast<std::size_t>(bytes), std::align_val_t{64}));
+    askForHugePages(block_, bytes);
   }
   bytes_ = bytes;
   return block_;
