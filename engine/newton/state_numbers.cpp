@@ -8,6 +8,7 @@
 #include "bignum/check.h"
 #include "bignum/natural_value.h"
 #include "bignum/two_threads.h"
+#include "memory/memory_budget.h"
 #include "engine/errors.h"
 #include "engine/radicand.h"
 
@@ -51,6 +52,10 @@ mpz_class numberAt(std::string_view in, std::size_t at, std::size_t words) {
 
 std::string stateNumbers(const RootState& state, const std::atomic<bool>* stop) {
   const StopScope scope(stop);
+  // One plan for both numbers, so that the remainder's products find the
+  // pages the root's gave back: those of a continuation's peak.
+  const std::uint64_t digits = NaturalAccess::hasText(state.rootDigits) ? state.rootDigits.text().size() : 0;
+  const RunMemory memory((std::uint64_t{64} << 10) + 16 * digits);
   const mpz_class& root = NaturalAccess::binary(state.rootDigits);
   const mpz_class& remainder = NaturalAccess::binary(state.remainder);
   std::string out;
