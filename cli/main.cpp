@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -15,6 +14,7 @@
 #include <variant>
 
 #include "cli/command_line.h"
+#include "cli/platform.h"
 #include "cli/progress_line.h"
 #include "cli/radicand_lines.h"
 #include "engine/errors.h"
@@ -33,37 +33,14 @@ constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 constexpr int kExitInterrupted = 130;
 
-// Whether standard error is a terminal where a progress line is redrawn in
-// place; set before the interrupt handler that reads it is installed.
-bool errorRedrawsInPlace = false;
-
 // Ctrl+C ends the program at once, wherever it is: in a multiplication of
 // hundreds of megabytes, in the middle of writing a long result, or waiting
 // for a line on the terminal. Nothing is kept that an interrupted run could
-// leave half done, so no run needs to be asked to stop. Only calls that are
-// safe in a signal handler: write(2) and _exit(2).
-extern "C" void onInterrupt(int) {
-  static constexpr char kClearLine[] = "\r\033[K";
-  static constexpr char kMessage[] = "velmora-cli: interrupted\n";
-  ssize_t written = 0;
-  if (errorRedrawsInPlace) written = write(STDERR_FILENO, kClearLine, sizeof kClearLine - 1);
-  written = write(STDERR_FILENO, kMessage, sizeof kMessage - 1);
-  (void)written;
-  _exit(kExitInterrupted);
-}
-
-void installSignals() {
-  errorRedrawsInPlace =
-      velmora::cli::progressStyleOf(STDERR_FILENO) == velmora::cli::ProgressStyle::InPlace;
-  struct sigaction action {};
-  action.sa_handler = onInterrupt;
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, nullptr);
-  // A reader that goes away (| head) ends the program as it ends any filter,
-  // with the status 141 that shells show for SIGPIPE, even when the parent
-  // left SIGPIPE ignored.
-  std::signal(SIGPIPE, SIG_DFL);
-}
+// leave half done, so no run needs to be asked to stop.
+constexpr char kInterrupted[] = "velmora-cli: interrupted\n";
+// The status that shells give a program ended by SIGPIPE: a reader of the
+// output that went away.
+constexpr int kExitReaderGone = 141;
 
 constexpr std::string_view kOutOfMemory =
     velmora::engine::errorText(velmora::engine::Error::OutOfMemory);
@@ -98,14 +75,19 @@ void complain(std::string_view why) {
 int outputError = 0;
 
 void write(std::string_view text) {
-  if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() && outputError == 0)
+  if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() && outputError == 0) {
     outputError = errno;
+    velmora::cli::platform::outputLost(outputError, kExitReaderGone);
+  }
 }
 
 // Pushes out what standard output still buffers. False when any output,
 // help and version texts included, did not reach its file.
 bool flushStandardOutput() {
-  if (std::fflush(stdout) != 0 && outputError == 0) outputError = errno;
+  if (std::fflush(stdout) != 0 && outputError == 0) {
+    outputError = errno;
+    velmora::cli::platform::outputLost(outputError, kExitReaderGone);
+  }
   if (std::ferror(stdout) && outputError == 0) outputError = EIO;
   return outputError == 0;
 }
@@ -225,7 +207,10 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  installSignals();
+  velmora::cli::platform::prepareStreams();
+  velmora::cli::platform::endOnInterrupt(
+      kInterrupted, kExitInterrupted,
+      velmora::cli::progressStyleOf(STDERR_FILENO) == velmora::cli::ProgressStyle::InPlace);
   velmora::engine::setOutOfMemoryHandler(onOutOfMemory);
   int exitCode = kExitFailed;
   try {

@@ -1,10 +1,9 @@
 #include "cli/radicand_lines.h"
 
-#include <stdio.h>  // getdelim, getc_unlocked
-#include <sys/types.h>
-
 #include <cerrno>
 #include <cstdlib>
+
+#include "cli/platform.h"
 
 namespace velmora::cli {
 
@@ -13,7 +12,7 @@ RadicandLines::~RadicandLines() { std::free(line_); }
 RadicandLines::Read RadicandLines::next() {
   length_ = 0;
   errno = 0;
-  const ssize_t got = getdelim(&line_, &capacity_, '\n', in_);
+  const ssize_t got = platform::readLine(&line_, &capacity_, in_);
   // A read error ends getdelim as the end of the input does, with what it
   // read so far: a line cut short by it is no line.
   if (std::ferror(in_)) {
@@ -29,7 +28,7 @@ RadicandLines::Read RadicandLines::next() {
     std::free(line_);
     line_ = nullptr;
     capacity_ = 0;
-    for (int c = getc_unlocked(in_); c != EOF && c != '\n'; c = getc_unlocked(in_)) {
+    for (int c = platform::nextByte(in_); c != EOF && c != '\n'; c = platform::nextByte(in_)) {
     }
     if (std::ferror(in_)) {
       error_ = errno != 0 ? errno : EIO;

@@ -1,11 +1,6 @@
 // GMP's memory, through the engine: counted, and never failing in GMP's
 // hands.
 #include <gmp.h>
-#include <sys/mman.h>
-#include <unistd.h>
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
 
 #include <algorithm>
 #include <atomic>
@@ -18,6 +13,7 @@
 #include <vector>
 
 #include "memory/memory_budget.h"
+#include "memory/platform.h"
 
 namespace velmora::engine {
 namespace {
@@ -51,11 +47,7 @@ std::atomic<std::uint64_t> arenaBlocks{0};
 std::atomic<std::uint64_t> arenaMappedBytes{0};
 std::atomic<int> arenasMapped{0};
 
-void defaultOutOfMemory() {
-  static const char text[] = "Out of memory.\n";
-  [[maybe_unused]] const auto written = ::write(2, text, sizeof text - 1);
-  ::_exit(1);
-}
+void defaultOutOfMemory() { platform::sayAndExit("Out of memory.\n", 1); }
 std::atomic<OutOfMemoryHandler> outOfMemory{defaultOutOfMemory};
 
 }  // namespace
@@ -127,7 +119,7 @@ struct RunMemory::Reservation {
     std::uint64_t start = offset, length = at->second;
     held.erase(at);
     if (closed) {
-      ::munmap(base() + start, length);
+      platform::releasePages(base() + start, length);
       arenaMappedBytes.fetch_sub(length, std::memory_order_relaxed);
       return;
     }
@@ -157,7 +149,7 @@ struct RunMemory::Reservation {
   // Nothing more is cut from [low, high): it goes back to the system.
   std::uint64_t giveBackRoom() {
     const std::uint64_t room = high - low;
-    if (room > 0) ::munmap(base() + low, room);
+    if (room > 0) platform::releasePages(base() + low, room);
     high = low;
     return room;
   }
@@ -168,7 +160,7 @@ struct RunMemory::Reservation {
     if (!arena) return;
     std::uint64_t returned = giveBackRoom();
     for (const auto& [offset, length] : free) {
-      ::munmap(base() + offset, length);
+      platform::releasePages(base() + offset, length);
       returned += length;
     }
     free.clear();
@@ -212,7 +204,7 @@ void unmap(Reservation& r) {
     arenaMappedBytes.fetch_sub(r.giveBackRoom(), std::memory_order_relaxed);
     return;
   }
-  if (r.at != nullptr) ::munmap(r.at, r.bytes);
+  if (r.at != nullptr) platform::releaseAddressSpace(r.at, r.bytes);
   r.at = nullptr;
 }
 
@@ -278,7 +270,7 @@ std::uint64_t arenaLength(const void* block) {
 
 [[noreturn]] void exhausted() {
   outOfMemory.load()();
-  ::_exit(1);  // a handler that returns leaves no way on
+  platform::sayAndExit({}, 1);  // a handler that returns leaves no way on
 }
 
 void* allocate(std::size_t bytes) {
@@ -345,10 +337,7 @@ void* reallocate(void* block, std::size_t oldBytes, std::size_t newBytes) {
   return moved;
 }
 
-void* reserve(std::uint64_t bytes) {
-  void* at = ::mmap(nullptr, bytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-  return at == MAP_FAILED ? nullptr : at;
-}
+void* reserve(std::uint64_t bytes) { return platform::reserveAddressSpace(bytes); }
 
 // Whether a run's arena is open: a run within another (the remainder a
 // continuation reads first) then takes its blocks from the one open, whose
@@ -368,12 +357,8 @@ bool arenaOpen() {
 Reservation* reserveRun(std::uint64_t bytes) {
   bytes = pages(bytes);
   const std::uint64_t arenaBytes = pages(bytes / 4 * 3);
-  void* at = bytes < kArenaFromBytes || arenaOpen() ? MAP_FAILED
-                         : ::mmap(nullptr, arenaBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-  if (at != MAP_FAILED) {
-#if defined(MADV_HUGEPAGE)
-    ::madvise(at, arenaBytes, MADV_HUGEPAGE);
-#endif
+  void* at = bytes < kArenaFromBytes || arenaOpen() ? nullptr : platform::mapArena(arenaBytes);
+  if (at != nullptr) {
     arenaMappedBytes.fetch_add(arenaBytes, std::memory_order_relaxed);
     arenasMapped.fetch_add(1, std::memory_order_relaxed);
     auto* r = new Reservation;
@@ -448,9 +433,7 @@ RunMemory::~RunMemory() {
     }
     last = --p.runs == 0;
   }
-#if defined(__GLIBC__)
-  if (last) malloc_trim(0);
-#endif
+  if (last) platform::returnFreeHeap();
 }
 
 GmpUsage gmpUsage() {

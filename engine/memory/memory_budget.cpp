@@ -1,14 +1,13 @@
 #include "memory/memory_budget.h"
 
-#include <sys/resource.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <charconv>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "memory/platform.h"
 
 namespace velmora::engine {
 namespace {
@@ -55,39 +54,6 @@ std::string visiblePath(const std::string& root, const std::string& path) {
   return probe ? path : std::string();
 }
 
-std::uint64_t addressSpaceInUse() {
-  std::ifstream statm("/proc/self/statm");
-  std::uint64_t pages = 0;
-  if (!(statm >> pages)) return 0;
-  return pages * static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
-}
-
-// Private writable memory, which RLIMIT_DATA counts: the data field of statm.
-std::uint64_t dataInUse() {
-  std::ifstream statm("/proc/self/statm");
-  std::uint64_t size = 0, resident = 0, shared = 0, text = 0, lib = 0, data = 0;
-  if (!(statm >> size >> resident >> shared >> text >> lib >> data)) return 0;
-  return data * static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
-}
-
-std::uint64_t systemAvailable() {
-  std::ifstream meminfo("/proc/meminfo");
-  std::string key, unit;
-  std::uint64_t kib = 0;
-  while (meminfo >> key >> kib >> unit) {
-    if (key == "MemAvailable:") return kib * 1024;
-  }
-  return kNoLimit;
-}
-
-std::uint64_t roomUnder(int resource, std::uint64_t (*inUse)()) {
-  rlimit limit{};
-  if (getrlimit(resource, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return kNoLimit;
-  const auto cap = static_cast<std::uint64_t>(limit.rlim_cur);
-  const std::uint64_t used = inUse();
-  return cap > used ? cap - used : 0;
-}
-
 }  // namespace
 
 std::uint64_t cgroupRoom(std::string_view selfCgroup, const std::string& mount) {
@@ -120,9 +86,7 @@ std::uint64_t cgroupRoom(std::string_view selfCgroup, const std::string& mount) 
 }
 
 bool memoryAvailable(std::uint64_t bytes) {
-  const std::uint64_t room =
-      std::min({roomUnder(RLIMIT_AS, addressSpaceInUse), roomUnder(RLIMIT_DATA, dataInUse),
-                cgroupRoom(fileText("/proc/self/cgroup"), "/sys/fs/cgroup"), systemAvailable()});
+  const std::uint64_t room = platform::processRoom();
   return room == kNoLimit || bytes <= room;
 }
 

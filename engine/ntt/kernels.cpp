@@ -8,12 +8,13 @@
 // The vector kernels are built for AVX-512 and for AVX2 with FMA, under
 // target attributes, and picked at run time from what the processor says it
 // has. Everything below the entry points is inlined into them (ntt_lanes.h),
-// so each is built whole for its instruction set. Only x86-64 with GCC or
-// clang and glibc gets them (as the root kernel's clones); VELMORA_NO_CLONES
-// leaves the plain kernels alone, for builds whose tools do not follow
-// (a thread-sanitizer build).
-#if defined(__x86_64__) && defined(__GLIBC__) && (defined(__GNUC__) || defined(__clang__)) && \
-    !defined(VELMORA_NO_CLONES)
+// so each is built whole for its instruction set. x86-64 with GCC or clang
+// gets them, on glibc and on MinGW-w64 (whose build moves vectors through
+// the stack unaligned: Windows aligns it to 16 bytes, not to a vector's
+// width); VELMORA_NO_CLONES leaves the plain kernels alone, for builds whose
+// tools do not follow (a thread-sanitizer build).
+#if defined(__x86_64__) && (defined(__GLIBC__) || defined(__MINGW64__)) && \
+    (defined(__GNUC__) || defined(__clang__)) && !defined(VELMORA_NO_CLONES)
 #define VELMORA_NTT_X86_TARGETS 1
 #define VELMORA_TARGET_AVX512 \
   __attribute__((target("avx512f,avx512dq,avx512vl,avx512bw,avx2,fma,bmi,bmi2")))
