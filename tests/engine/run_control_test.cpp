@@ -2,8 +2,13 @@
 // both paths.
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#include <psapi.h>
+#else
 #include <sys/resource.h>
 #include <unistd.h>
+#endif
 
 #include <atomic>
 #include <cstdlib>
@@ -144,19 +149,41 @@ TEST(RunControlDigits, HugePrecisionStopsWhenAsked) {
   EXPECT_EQ(run.status, Status::Cancelled) << engine::errorText(run.error);
 }
 
+// Lowers what this process may take to what it holds now and `extra` more:
+// its address space on Linux, its committed memory through a job object on
+// Windows. False where that cannot be done.
+bool limitMemoryTo(std::uint64_t extra) {
+#ifdef _WIN32
+  PROCESS_MEMORY_COUNTERS_EX counters{};
+  counters.cb = sizeof counters;
+  const HANDLE job = CreateJobObjectW(nullptr, nullptr);
+  if (job == nullptr ||
+      !GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters),
+                            sizeof counters))
+    return false;
+  JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+  limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_PROCESS_MEMORY;
+  limits.ProcessMemoryLimit = counters.PrivateUsage + extra;
+  return SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits) &&
+         AssignProcessToJobObject(job, GetCurrentProcess());
+#else
+  std::ifstream statm("/proc/self/statm");
+  unsigned long pages = 0;
+  statm >> pages;
+  const rlim_t limit = pages * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + extra;
+  const rlimit lowered{limit, limit};
+  return setrlimit(RLIMIT_AS, &lowered) == 0;
+#endif
+}
+
 // Newton's iteration needs its memory at once, and GMP cannot survive a
 // failed allocation: a run that cannot have its memory is refused before it
-// starts. In a child process under an address-space limit 100 MB above what
-// it holds, 10,000,000 digits are refused and 100,000 still run.
-TEST(RunControlNewtonDeathTest, RunBeyondTheAddressSpaceLimitIsRefused) {
+// starts. In a child process allowed 100 MB more than it holds, 10,000,000
+// digits are refused and 100,000 still run.
+TEST(RunControlNewtonDeathTest, RunBeyondTheMemoryLimitIsRefused) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   const auto underLimit = [](std::int32_t precision) {
-    std::ifstream statm("/proc/self/statm");
-    unsigned long pages = 0;
-    statm >> pages;
-    const rlim_t limit = pages * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (rlim_t{100} << 20);
-    const rlimit lowered{limit, limit};
-    if (setrlimit(RLIMIT_AS, &lowered) != 0) std::_Exit(3);
+    if (!limitMemoryTo(std::uint64_t{100} << 20)) std::_Exit(3);
     const engine::RunResult run = engine::extract("2", precision);
     if (run.done()) std::_Exit(0);
     std::_Exit(run.error == engine::Error::OutOfMemory ? 1 : 2);
