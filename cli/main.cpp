@@ -207,6 +207,7 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  velmora::cli::platform::useUtf8Arguments(argc, argv);
   velmora::cli::platform::prepareStreams();
   velmora::cli::platform::endOnInterrupt(
       kInterrupted, kExitInterrupted,

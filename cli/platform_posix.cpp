@@ -30,6 +30,8 @@ extern "C" void onInterrupt(int) {
 
 void prepareStreams() { std::signal(SIGPIPE, SIG_DFL); }
 
+void useUtf8Arguments(int&, char**&) {}
+
 void endOnInterrupt(const char* message, int status, bool clearLine) {
   errorRedrawsInPlace = clearLine;
   interruptMessage = message;

@@ -72,4 +72,5 @@ cmake -S "$top" -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DVELMORA_WINDOWS_DEPS="$prefix" \
   -DVELMORA_BUILD_UI=OFF -DVELMORA_BUILD_WORKER=ON -DBUILD_TESTING=ON -DVELMORA_BUILD_BENCH=OFF \
   >/dev/null
-cmake --build "$build" -j "$jobs" --target velmora-cli velmora-worker velmora_engine_tests velmora_cli_tests
+cmake --build "$build" -j "$jobs" --target velmora-cli velmora-worker velmora_arith_tests velmora_engine_tests \
+  velmora_cli_tests

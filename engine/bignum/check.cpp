@@ -5,6 +5,8 @@
 #include <cstring>
 #include <random>
 
+#include "bignum/words.h"
+
 namespace velmora::engine {
 Modulus::Modulus(std::uint64_t p)
     : p_(p),
@@ -83,9 +85,9 @@ CheckPrimes CheckPrimes::draw() {
   const auto one = [] {
     for (;;) {
       mpz_class p;
-      mpz_set_ui(p.get_mpz_t(), (random() >> (64 - Modulus::kBits)) | (std::uint64_t{1} << (Modulus::kBits - 1)));
+      setWord(p, (random() >> (64 - Modulus::kBits)) | (std::uint64_t{1} << (Modulus::kBits - 1)));
       mpz_nextprime(p.get_mpz_t(), p.get_mpz_t());
-      if (mpz_sizeinbase(p.get_mpz_t(), 2) == Modulus::kBits) return Modulus(mpz_get_ui(p.get_mpz_t()));
+      if (mpz_sizeinbase(p.get_mpz_t(), 2) == Modulus::kBits) return Modulus(lowWord(p));
     }
   };
   return CheckPrimes{{one(), one()}};

@@ -11,6 +11,7 @@
 #include "bignum/check.h"
 #include "bignum/two_threads.h"
 #include "newton/fraction_digits.h"
+#include "bignum/words.h"
 
 namespace velmora::engine {
 
@@ -246,8 +247,8 @@ BinaryRoot shortCubeRoot(const mpz_class& n) {
   const long drop = std::max(0L, bits - 53);
   const mpz_class top = shiftedDown(n, drop);  // exact in a double
   const double estimate = std::cbrt(std::ldexp(mpz_get_d(top.get_mpz_t()), static_cast<int>(drop)));
-  static_assert(sizeof(unsigned long) * 8 >= kShortRootBits + 2);
-  mpz_class root = static_cast<unsigned long>(estimate + std::ldexp(estimate, -45)) + 2UL;
+  static_assert(64 >= kShortRootBits + 2);
+  mpz_class root = wordValue(static_cast<std::uint64_t>(estimate + std::ldexp(estimate, -45)) + 2);
   mpz_class next, square;
   for (int steps = 0;; ++steps) {
     square = root * root;

@@ -124,7 +124,7 @@ std::string notMadeHere(const Launch& launch) {
   if (!launch.inputPath.empty() && (GetFileAttributesW(wide(launch.inputPath).c_str()) & FILE_ATTRIBUTE_DIRECTORY) != 0)
     return "Windows opens no folder as a file";
   if ((launch.interruptAfterOutput || launch.interruptAfterMs >= 0) && underWine())
-    return "wine passes no console control event to a program without a console";
+    return "wine passes no console control event to a program without a console (wine_test.sh sends it SIGINT)";
   return {};
 }
 

@@ -181,6 +181,12 @@ bool limitMemoryTo(std::uint64_t extra) {
 // starts. In a child process allowed 100 MB more than it holds, 10,000,000
 // digits are refused and 100,000 still run.
 TEST(RunControlNewtonDeathTest, RunBeyondTheMemoryLimitIsRefused) {
+#ifdef _WIN32
+  // The death test's child already runs in GoogleTest's job object; wine
+  // never lets a process put into a second one end.
+  if (GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr)
+    GTEST_SKIP() << "wine cannot nest job objects";
+#endif
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   const auto underLimit = [](std::int32_t precision) {
     if (!limitMemoryTo(std::uint64_t{100} << 20)) std::_Exit(3);

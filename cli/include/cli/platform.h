@@ -16,6 +16,11 @@ namespace velmora::cli::platform {
 // filter, by SIGPIPE, even when the parent left SIGPIPE ignored.
 void prepareStreams();
 
+// The program's arguments as UTF-8, as Linux passes them. On Windows the C
+// runtime's argv holds them in the ANSI code page, where a "ю" is lost:
+// they are read again from the UTF-16 command line.
+void useUtf8Arguments(int& argc, char**& argv);
+
 // Ctrl+C ends the program at once, wherever it is, with `message` (a
 // string that lives as long as the program) on standard error, after
 // clearing the progress line first where `clearLine` says one is redrawn
