@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#if defined(__MINGW32__)
+#include <pthread.h>
+#endif
+
 #include "ntt/fast_multiply.h"
 #include "bignum/two_threads.h"
 
@@ -12,7 +16,28 @@ namespace {
 // products of like sizes fault their pages in once; a space four times what
 // a product needs is given back rather than held through smaller ones (a
 // bound on what is held idle, not a measured size).
-thread_local MultiplyScratch scratch;
+#if defined(__MINGW32__)
+// MinGW-w64 gives a thread's thread_local storage back before the
+// destructors of the objects in it have run, and they would free what it no
+// longer holds: there the scratch lives on the heap, and a winpthreads key
+// deletes it when its thread ends.
+MultiplyScratch& threadScratch() {
+  static const pthread_key_t key = [] {
+    pthread_key_t made{};
+    pthread_key_create(&made, [](void* held) { delete static_cast<MultiplyScratch*>(held); });
+    return made;
+  }();
+  auto* held = static_cast<MultiplyScratch*>(pthread_getspecific(key));
+  if (held == nullptr) {
+    held = new MultiplyScratch;
+    pthread_setspecific(key, held);
+  }
+  return *held;
+}
+#else
+thread_local MultiplyScratch scratchOfThread;
+MultiplyScratch& threadScratch() { return scratchOfThread; }
+#endif
 constexpr double kScratchSlack = 4;
 
 // z := x * y by transforms, xn >= yn; the same x and y square.
@@ -20,6 +45,7 @@ void transformProduct(mpz_class& z, const mpz_class& x, const mpz_class& y) {
   const std::size_t xn = mpz_size(x.get_mpz_t());
   const std::size_t yn = mpz_size(y.get_mpz_t());
   const bool square = &x == &y;
+  MultiplyScratch& scratch = threadScratch();
   MultiplyControl control;
   control.threads = twoCores() ? 2 : 1;
   control.stop = runStop;
@@ -94,6 +120,6 @@ std::shared_ptr<const mpz_class> PowersOfTen::operator()(std::uint64_t n) {
   return power;
 }
 
-void releaseProductScratch() { scratch.release(); }
+void releaseProductScratch() { threadScratch().release(); }
 
 }  // namespace velmora::engine

@@ -94,6 +94,9 @@ TEST(CheckPrimes, DifferBetweenRuns) {
 }
 
 // The residues the checks rest on, against GMP.
+// v, below 2^64, as a word: GMP's get_ui gives 32 bits on Windows.
+std::uint64_t word(const mpz_class& v) { return mpz_getlimbn(v.get_mpz_t(), 0); }
+
 TEST(CheckPrimes, ResiduesAgreeWithGmp) {
   const engine::Modulus p = engine::CheckPrimes::draw().moduli[0];
   const mpz_class prime(std::to_string(p.prime()));
@@ -102,9 +105,9 @@ TEST(CheckPrimes, ResiduesAgreeWithGmp) {
                            "1000000000000000000000000000000000000000001",
                            "9081726354091827364509182736450918273645091827364509182736450"}) {
     const mpz_class v(text);
-    EXPECT_EQ(p.of(v), mpz_class(v % prime).get_ui()) << text;
-    EXPECT_EQ(p.of(-v), mpz_class(((-v) % prime + prime) % prime).get_ui()) << text;
-    EXPECT_EQ(p.ofDigits(text, std::string(text).size()), mpz_class(v % prime).get_ui()) << text;
+    EXPECT_EQ(p.of(v), word(v % prime)) << text;
+    EXPECT_EQ(p.of(-v), word(((-v) % prime + prime) % prime)) << text;
+    EXPECT_EQ(p.ofDigits(text, std::string(text).size()), word(v % prime)) << text;
     const engine::CheckPrimes both = engine::CheckPrimes::draw();
     const auto residues = both.ofDigits(text, std::string(text).size());
     for (std::size_t k = 0; k < residues.size(); ++k)

@@ -108,7 +108,7 @@ double partialRemainderAtTrialDigit(const std::string& f2, const std::string& d1
 }
 
 TEST_F(DeleniedOracle, SameDigitAndRemainderAsTrialAndCorrection) {
-  gmp_randseed_ui(state_.get(), static_cast<unsigned long>(random_->below(1ul << 62)));
+  gmp_randseed_ui(state_.get(), static_cast<unsigned long>(random_->below(std::uint64_t{1} << 62)));
   int overshoots = 0;
   for (int i = 0; i < rounds(); ++i) {
     const std::string d = rootDigits();

@@ -38,7 +38,7 @@ Exact exact(const mpz_class& f, long F, std::size_t n) {
   e.digits = high.get_str();
   if (high == 0) e.digits.clear();
   e.digits.insert(0, n - e.digits.size(), '0');
-  e.leftover = mpz_get_ui(low.get_mpz_t());
+  e.leftover = mpz_getlimbn(low.get_mpz_t(), 0);  // 64 bits, as get_ui has on Linux alone
   return e;
 }
 

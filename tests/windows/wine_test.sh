@@ -16,11 +16,16 @@ export WINEPREFIX="$build/wine-prefix" WINEDEBUG=-all
 windows_cli="$build/cli/velmora-cli.exe"
 wine "$windows_cli" --version >/dev/null
 
-ctest --test-dir "$build" -R '^(arith|engine|cli)\.' -LE long --output-on-failure -j "$(nproc)"
+failed=0
+# Each suite whole, in one process: a wine process for each of its tests, as
+# ctest would start, costs more than most tests.
+for suite in arith/velmora_arith_tests engine/velmora_engine_tests cli/velmora_cli_tests; do
+  echo "wine $suite.exe"
+  (cd "$build/tests/$(dirname $suite)" && wine "./$(basename $suite).exe" --gtest_brief=1) || failed=1
+done
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-failed=0
 # same NAME INPUT ARGUMENT...: both builds' standard output and status, byte
 # for byte, with INPUT on standard input.
 same() {
