@@ -26,6 +26,10 @@ void releaseAddressSpace(void* at, std::uint64_t bytes);
 void* mapArena(std::uint64_t bytes);
 void releasePages(void* at, std::uint64_t bytes);
 
+// Asks for [at, at + bytes), whole huge pages of the heap, to be backed by
+// huge pages where the system has them (Linux's transparent huge pages).
+void askForHugePages(void* at, std::uint64_t bytes);
+
 // Gives the heap's free pages back to the system, after the last long run.
 void returnFreeHeap();
 

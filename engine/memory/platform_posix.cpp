@@ -82,6 +82,15 @@ void* mapArena(std::uint64_t bytes) {
 
 void releasePages(void* at, std::uint64_t bytes) { ::munmap(at, bytes); }
 
+void askForHugePages(void* at, std::uint64_t bytes) {
+#if defined(MADV_HUGEPAGE)
+  ::madvise(at, bytes, MADV_HUGEPAGE);
+#else
+  (void)at;
+  (void)bytes;
+#endif
+}
+
 void returnFreeHeap() {
 #if defined(__GLIBC__)
   malloc_trim(0);

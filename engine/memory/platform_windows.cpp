@@ -68,6 +68,10 @@ void* mapArena(std::uint64_t) { return nullptr; }
 
 void releasePages(void* at, std::uint64_t bytes) { VirtualFree(at, static_cast<SIZE_T>(bytes), MEM_DECOMMIT); }
 
+// Large pages on Windows need a privilege and memory of their own, never
+// the heap's.
+void askForHugePages(void*, std::uint64_t) {}
+
 void returnFreeHeap() { _heapmin(); }
 
 void sayAndExit(std::string_view text, int status) {

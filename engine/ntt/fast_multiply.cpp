@@ -1,7 +1,5 @@
 #include "ntt/fast_multiply.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <atomic>
 #include <barrier>
@@ -16,6 +14,7 @@
 #include <vector>
 
 #include "memory/memory_budget.h"
+#include "memory/platform.h"
 #include "ntt/crt.h"
 #include "ntt/columns.h"
 #include "ntt/jobs.h"
@@ -406,16 +405,11 @@ constexpr std::uint64_t kHugePageBytes = std::uint64_t{2} << 20;
 constexpr std::uint64_t kHugeScratchBytes = 4 * kHugePageBytes;
 
 void askForHugePages(std::byte* block, std::uint64_t bytes) {
-#if defined(MADV_HUGEPAGE)
   if (bytes < kHugeScratchBytes) return;
   const auto start = reinterpret_cast<std::uintptr_t>(block);
   const std::uintptr_t begin = (start + kHugePageBytes - 1) & ~(kHugePageBytes - 1);
   const std::uintptr_t end = (start + bytes) & ~(kHugePageBytes - 1);
-  if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-#else
-  (void)block;
-  (void)bytes;
-#endif
+  if (end > begin) platform::askForHugePages(reinterpret_cast<void*>(begin), end - begin);
 }
 
 }  // namespace
