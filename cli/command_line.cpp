@@ -167,6 +167,11 @@ CommandLine readCommandLine(int argc, const char* const* argv) {
       case 'v':
         return Answer{versionText()};
       case ':':  // the precision is the one option whose value may not be left out
+        // MinGW-w64's getopt_long, the BSD one, says ':' also for a value
+        // given to an option that takes none, where glibc's says '?'.
+        if (const std::string_view element = argv[at];
+            element.starts_with("--") && element.find('=') != std::string_view::npos)
+          return UsageError{refusal(element, optopt)};
         return UsageError{"option '--precision' needs a value N, a whole number from 0 to 2147483647"};
       default:
         return UsageError{refusal(argv[at], optopt)};
