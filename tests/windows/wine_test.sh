@@ -49,7 +49,7 @@ same ten-million $none -p 10000000 2
 same radicands "$work/radicands" -p 50
 same radicands-state "$work/radicands" --state -p 30
 same state $none --state -p 100000 3
-same steps $none --steps 40 -p 40 2
+same steps $none --steps=40 -p 40 2
 same point $none --point -p 1000 10
 
 # Ctrl+C: wine turns SIGINT into the console's Ctrl+C event, in the middle of
