@@ -162,6 +162,9 @@ TEST(MemoryPlan, FreshRunGivesBackWhatItIsDoneWith) {
 // block; once the run and its results are gone (the remainder, worked out
 // after the run, among them), so is the arena.
 TEST(MemoryPlan, RunArenaServesTheRunAndGoesWithIt) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows charges an arena whole when it is mapped: its runs take none";
+#endif
   const engine::ArenaUsage before = engine::arenaUsage();
   {
     engine::RunControl control;
