@@ -8,8 +8,9 @@ set -uo pipefail
 cli=$1
 status=0
 for term in xterm dumb unset; do
-  # A run far longer than the three seconds it is given, then Ctrl+C.
-  command="timeout -s INT 3 $(printf %q "$cli") -p 30000000 2 >/dev/null"
+  # A run far longer than the three seconds it is given on any machine (three
+  # hundred million digits take half a minute on a fast one), then Ctrl+C.
+  command="timeout -s INT 3 $(printf %q "$cli") -p 300000000 2 >/dev/null"
   if [[ $term == unset ]]; then
     seen=$(env -u TERM script -qec "$command" /dev/null)
   else
