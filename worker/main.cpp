@@ -20,6 +20,8 @@
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
+#else
+#include <unistd.h>
 #endif
 
 #include "engine/errors.h"
@@ -211,6 +213,10 @@ int main() {
     // continuation rebuilds them from the digits.
     const bool zeroRoot = result.state.rootDigits.text().find_first_not_of('0') == std::string::npos;
     if (written && !zeroRoot) {
+#ifndef _WIN32
+      // Below the window, which is showing the result meanwhile.
+      (void)nice(10);
+#endif
       try {
         written = writeFrame(frame::kNumbers, engine::stateNumbers(result.state));
       } catch (const std::bad_alloc&) {

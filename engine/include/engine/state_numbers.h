@@ -16,7 +16,8 @@ namespace velmora::engine {
 // of this build, with the count of digits after the comma they belong to.
 // Whichever is not held yet is worked out from the numbers the run that made
 // the state left, never from the digits: a fresh long root's remainder is a
-// cube, a continued one's comes from the numbers of the step. Throws
+// cube, a continued one's comes from the numbers of the step. On one core:
+// the caller makes them while the result is being shown. Throws
 // RunCancelled when `stop` reads true between products, std::bad_alloc when
 // the memory is not there, ResultCheckFailed when a number fails its check.
 std::string stateNumbers(const RootState& state, const std::atomic<bool>* stop = nullptr);
