@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <array>
 #include <cassert>
+#include <limits>
+#include <new>
 #include <memory>
 #include <optional>
 #include <string>
@@ -352,7 +354,21 @@ std::uint64_t newtonContinuePeakBytes(std::int64_t rootDigits, std::int64_t newD
   return newtonPeakBytes(rootDigits, 0) + 6 * static_cast<std::uint64_t>(std::max<std::int64_t>(newDigits, 0));
 }
 
+// The iteration counts bits in `long` and hands them to GMP as
+// mp_bitcnt_t; where those are 32 bits wide (64-bit Windows), the largest
+// number of a run, the radicand shifted by three times the root's bits
+// (about 10 bits a digit), must stay well inside them. A run past that is
+// refused as one whose memory cannot be had, before anything is computed;
+// with 64-bit counts no run of any memory comes near.
+static void refuseBeyondBitCounts(std::int64_t rootDigits, std::uint64_t typedDigits) {
+  constexpr std::uint64_t kLargestBits =
+      std::min<std::uint64_t>(std::numeric_limits<long>::max(), std::numeric_limits<mp_bitcnt_t>::max()) / 2;
+  const auto digits = static_cast<std::uint64_t>(std::max<std::int64_t>(rootDigits, 0)) + typedDigits;
+  if (digits > kLargestBits / 11) throw std::bad_alloc();
+}
+
 RootState newtonExtract(const ScaledRadicand& s, std::int64_t rootDigits, RunMeter& meter) {
+  refuseBeyondBitCounts(rootDigits, s.digits.size());
   const RunMemory memory(newtonPeakBytes(rootDigits, s.digits.size()));
   const StopScope stop(meter.stop());
   const ScratchGivenBack scratch;
@@ -362,6 +378,7 @@ RootState newtonExtract(const ScaledRadicand& s, std::int64_t rootDigits, RunMet
 RootState newtonContinue(const RootState& state, std::int64_t precision, RunMeter& meter) {
   const auto rootDigits = static_cast<std::int64_t>(state.rootDigits.text().size()) +
                           (precision - state.fractionDigits);
+  refuseBeyondBitCounts(rootDigits, 0);
   const RunMemory memory(newtonContinuePeakBytes(rootDigits, precision - state.fractionDigits));
   const StopScope stop(meter.stop());
   const ScratchGivenBack scratch;
