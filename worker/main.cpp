@@ -156,6 +156,11 @@ engine::RunResult run(Request& request, const engine::RunControl& control) {
     // A state that no run leaves: the window's fault, never the user's.
     std::fprintf(stderr, "velmora-worker: no state to continue: %s\n", refused.what());
     failed.error = engine::Error::Unexpected;
+  } catch (const std::exception& unforeseen) {
+    // Whatever else: a reply, never an abort the window could not tell from
+    // a crash.
+    std::fprintf(stderr, "velmora-worker: %s\n", unforeseen.what());
+    failed.error = engine::Error::Unexpected;
   }
   return failed;
 }

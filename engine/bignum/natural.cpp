@@ -13,6 +13,14 @@ namespace velmora::engine {
 namespace {
 
 std::shared_ptr<Natural::Value> textValue(std::string digits) {
+  // Digits with leading zeros name the same number: kept canonical, so that
+  // texts compare as values do.
+  const std::size_t zeros = digits.find_first_not_of('0');
+  if (zeros == std::string::npos && !digits.empty()) {
+    digits.assign(1, '0');
+  } else if (zeros != 0 && zeros != std::string::npos) {
+    digits.erase(0, zeros);
+  }
   auto value = std::make_shared<Natural::Value>();
   value->text = std::move(digits);
   value->hasText.store(true, std::memory_order_release);

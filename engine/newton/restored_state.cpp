@@ -17,17 +17,19 @@
 namespace velmora::engine {
 namespace {
 
-bool allDigits(std::string_view text) {
+// Digits as a run writes a root: no leading zero but in "0" itself.
+bool canonicalDigits(std::string_view text) {
   for (const char c : text)
     if (c < '0' || c > '9') return false;
-  return !text.empty();
+  return !text.empty() && (text[0] != '0' || text.size() == 1);
 }
 
 }  // namespace
 
 RootState restoredState(std::string_view radicandText, std::string rootDigits,
                         std::int64_t fractionDigits) {
-  if (!allDigits(rootDigits)) throw std::invalid_argument("root digits expected");
+  if (!canonicalDigits(rootDigits)) throw std::invalid_argument("root digits expected, no leading zero");
+  if (fractionDigits < 0) throw std::invalid_argument("negative fraction digit count");
   // Read at no precision: the radicand's own fraction triples, to which the
   // state's further digits add zero triples.
   Normalised n = normalise(radicandText, 0);
@@ -40,8 +42,18 @@ RootState restoredState(std::string_view radicandText, std::string rootDigits,
       throw std::invalid_argument("fewer fraction digits than the radicand has");
     typed = std::move(s->digits);
     z = static_cast<std::uint64_t>(fractionDigits - s->fractionDigits);
-  } else if (fractionDigits < 0) {
-    throw std::invalid_argument("negative fraction digit count");
+    // The floor of the cube root of N = M 1000^z has one digit for each
+    // triple of N, the first not zero: a count no run leaves (a fraction
+    // digit count beyond the root digits given among them) is refused here,
+    // before anything of its size is made.
+    const std::uint64_t triples = (typed.size() + 2) / 3;
+    if (z > rootDigits.size() || rootDigits.size() - z != triples)
+      throw std::invalid_argument("the root digits do not fit the radicand and fraction digit count");
+  } else if (rootDigits != "0") {
+    // The zero radicand: its root is 0 however many digits follow the comma.
+    throw std::invalid_argument("the zero radicand's root is 0");
+  } else if (static_cast<std::uint64_t>(fractionDigits) > std::string().max_size() / 2) {
+    throw std::invalid_argument("more fraction digits than a result text can hold");
   }
 
   RootState state;
@@ -49,7 +61,7 @@ RootState restoredState(std::string_view radicandText, std::string rootDigits,
   state.fractionDigits = fractionDigits;
   const auto rootLength = static_cast<std::uint64_t>(rootDigits.size());
   state.rootDigits = Natural(std::move(rootDigits));
-  // The zero radicand: every root digit is 0, and so is the remainder.
+  // The zero radicand: the root 0, and so is the remainder.
   if (typed.empty()) return state;
 
   // The remainder N - D^3, N = M 1000^z with M the typed digits, when first

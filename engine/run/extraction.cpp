@@ -1,6 +1,10 @@
 #include "engine/extraction.h"
 
+#include <algorithm>
+#include <exception>
+#include <limits>
 #include <new>
+#include <stdexcept>
 #include <string>
 #include <variant>
 
@@ -18,6 +22,30 @@ namespace velmora::engine {
 const std::int64_t kNewtonRootDigits = Tuning{}.newtonRootDigits;
 
 namespace {
+
+// More root digits than any machine holds the text of (a petabyte): a run
+// to them is refused as memory that cannot be had before any count of them
+// can overflow.
+constexpr std::int64_t kMostRootDigits = std::int64_t{1} << 50;
+
+// A refused radicand, thrown out of a run's body.
+struct RunRefused : std::exception {
+  explicit RunRefused(Error e) : error(e) {}
+  const char* what() const noexcept override { return errorText(error).data(); }
+  Error error;
+};
+
+// a + b for a, b >= 0, the largest std::int64_t where it would overflow.
+std::int64_t saturatedSum(std::int64_t a, std::int64_t b) {
+  return a > std::numeric_limits<std::int64_t>::max() - b ? std::numeric_limits<std::int64_t>::max()
+                                                          : a + b;
+}
+
+// The zero radicand's root: 0 at start-up, and 0 however far it is continued.
+bool zeroRoot(const RootState& state) {
+  const std::string& root = state.rootDigits.text();
+  return root.find_first_not_of('0') == std::string::npos;
+}
 
 RunResult failed(Error error) {
   RunResult result;
@@ -40,7 +68,7 @@ RunResult run(const RunControl& control, Body&& body) {
       result.state.display.clear();
     }
     return result;
-  } catch (const RefusedRadicand& refused) {
+  } catch (const RunRefused& refused) {
     return failed(refused.error);
   } catch (const RunCancelled&) {
     RunResult result;
@@ -48,6 +76,8 @@ RunResult run(const RunControl& control, Body&& body) {
     return result;
   } catch (const std::bad_alloc&) {
     return failed(Error::OutOfMemory);
+  } catch (const std::length_error&) {
+    return failed(Error::OutOfMemory);  // a text longer than memory can hold
   } catch (const ResultCheckFailed&) {
     return failed(Error::CheckFailed);
   }
@@ -117,15 +147,32 @@ RootState digitsContinue(const RootState& state, std::int64_t precision, RunMete
 
 }  // namespace
 
+std::int64_t extractionRootDigits(std::string_view radicandText, std::int64_t precision) {
+  const Normalised n = normalise(radicandText, precision);
+  const auto* s = std::get_if<ScaledRadicand>(&n);
+  if (s == nullptr) return 0;
+  // (|digits| + 3 zeroTriples + 2) / 3, without the product that could overflow.
+  return saturatedSum(static_cast<std::int64_t>((s->digits.size() + 2) / 3),
+                      static_cast<std::int64_t>(std::min<std::uint64_t>(
+                          s->zeroTriples, std::numeric_limits<std::int64_t>::max())));
+}
+
+std::int64_t continuationRootDigits(const RootState& state, std::int64_t precision) {
+  if (precision <= state.fractionDigits || zeroRoot(state)) return 0;
+  return saturatedSum(static_cast<std::int64_t>(state.rootDigits.text().size()),
+                      precision - std::max<std::int64_t>(state.fractionDigits, 0));
+}
+
 RunResult extract(std::string_view radicandText, std::int64_t precision,
                   const RunControl& control) {
   return run(control, [&]() -> RootState {
     const Normalised n = normalise(radicandText, precision);
-    if (const auto* refused = std::get_if<RefusedRadicand>(&n)) throw *refused;
+    if (const auto* refused = std::get_if<RefusedRadicand>(&n)) throw RunRefused(refused->error);
     if (std::holds_alternative<ZeroRadicand>(n)) return RootState{};
     const auto& s = std::get<ScaledRadicand>(n);
+    const std::int64_t rootDigits = extractionRootDigits(radicandText, precision);
+    if (rootDigits > kMostRootDigits) throw std::bad_alloc();
     RunMeter meter(control, s.fractionDigits);
-    const auto rootDigits = static_cast<std::int64_t>((s.size() + 2) / 3);
     if (!takesNewton(control, rootDigits)) return digitsExtract(s, meter);
     return newtonExtract(s, rootDigits, meter);
   });
@@ -133,17 +180,24 @@ RunResult extract(std::string_view radicandText, std::int64_t precision,
 
 RunResult continueRoot(const RootState& state, std::int64_t precision,
                        const RunControl& control) {
-  if (precision <= state.fractionDigits) return run(control, [&] { return state; });
   return run(control, [&]() -> RootState {
+    // A state that has the digits already comes back as it is, once its
+    // remainder has passed the check a run's own passes: a restored state
+    // whose root is not the floor is refused here too, never handed back.
+    if (precision <= state.fractionDigits) {
+      (void)state.remainder.text();
+      return state;
+    }
     RunMeter meter(control, precision, state.fractionDigits);
-    const std::string& root = state.rootDigits.text();
-    const auto rootDigits =
-        static_cast<std::int64_t>(root.size()) + (precision - state.fractionDigits);
-    // The zero radicand's root, 0 at start-up or zeros once continued, goes on
-    // digit by digit: the root is zero, which Newton's continuation cannot
-    // start from.
-    const bool zeroRoot = root.find_first_not_of('0') == std::string::npos;
-    if (zeroRoot || !takesNewton(control, rootDigits)) return digitsContinue(state, precision, meter);
+    // The zero radicand's root stays 0: only the count after the comma grows.
+    if (zeroRoot(state)) {
+      if (precision > kMostRootDigits) throw std::bad_alloc();
+      meter.report(precision, 1.0);
+      return makeState(Natural(), Natural(), precision);
+    }
+    const std::int64_t rootDigits = continuationRootDigits(state, precision);
+    if (rootDigits > kMostRootDigits) throw std::bad_alloc();
+    if (!takesNewton(control, rootDigits)) return digitsContinue(state, precision, meter);
     return newtonContinue(state, precision, meter);
   });
 }

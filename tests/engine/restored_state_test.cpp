@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <limits>
 #include <stdexcept>
 #include <string>
 
@@ -53,12 +54,15 @@ TEST(RestoredState, EqualsTheExtractionThatMadeIt) {
   }
 }
 
-// The zero state as the window starts with it, and continued digit by digit.
+// The zero state as the window starts with it, and continued: its root stays
+// 0, written as a run writes it.
 TEST(RestoredState, ZeroState) {
   expectSame(engine::restoredState("", "0", 0), engine::RootState{});
   const engine::RunResult continued = engine::continueRoot(engine::RootState{}, 4);
   ASSERT_TRUE(continued.done());
-  expectSame(engine::restoredState("", continued.state.rootDigits.text(), 4), continued.state);
+  EXPECT_EQ(continued.state.rootDigits.text(), "0");
+  EXPECT_EQ(continued.state.display, "0,0000");
+  expectSame(engine::restoredState("", "0", 4), continued.state);
 }
 
 // A continued state: its count of digits after the comma is the continuation's,
@@ -99,6 +103,35 @@ TEST(RestoredState, RootDigitsNotTheFloorFailTheRemaindersCheck) {
   }
 }
 
+// A state continued to the digits it has, or fewer, comes back only once its
+// remainder has passed its check: root digits that are not the floor fail.
+TEST(RestoredState, KeepingOrLoweringThePrecisionChecksTheState) {
+  const struct {
+    const char* radicand;
+    const char* rootDigits;
+    std::int64_t fractionDigits, precision;
+    bool floor;
+  } cases[] = {
+      {"8", "3", 0, 0, false},       {"8", "2", 0, 0, true},
+      {"2", "1260", 3, 3, false},    {"2", "1260", 3, 0, false},
+      {"2", "1259", 3, 3, true},     {"2", "1259", 3, 1, true},
+      {"0,001", "2", 1, 1, false},   {"27000", "30", 0, -5, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << '"' << c.radicand << "\" " << c.rootDigits << ' '
+                                      << c.fractionDigits << " -> " << c.precision);
+    const engine::RootState state = engine::restoredState(c.radicand, c.rootDigits, c.fractionDigits);
+    const engine::RunResult run = engine::continueRoot(state, c.precision);
+    if (c.floor) {
+      ASSERT_TRUE(run.done());
+      EXPECT_EQ(run.state, state);
+    } else {
+      EXPECT_EQ(run.status, engine::RunResult::Status::Failed);
+      EXPECT_EQ(run.error, engine::Error::CheckFailed);
+    }
+  }
+}
+
 TEST(RestoredState, RefusesWhatNoStateHolds) {
   const struct {
     const char* radicand;
@@ -111,6 +144,14 @@ TEST(RestoredState, RefusesWhatNoStateHolds) {
       {"2", "", 0},            // no root digits at all
       {"1,23456", "1", 1},     // fewer digits after the comma than the radicand's triples
       {"", "0", -1},           // a negative count
+      {"0", "5", 0},           // the zero radicand's root is 0
+      {"", "5000", 3},
+      {"-0,000", "0000", 3},   // ... with no leading zero
+      {"1000", "010", 0},      // a leading zero
+      {"2", "12599", 3},       // one root digit a triple: four here, not five
+      {"2", "1259", 4},
+      {"2", "1", std::numeric_limits<std::int64_t>::max()},   // a count no root digits given can carry
+      {"", "0", std::numeric_limits<std::int64_t>::max()},    // a count no result text can hold
   };
   for (const auto& r : refused) {
     SCOPED_TRACE(::testing::Message() << '"' << r.radicand << "\" " << r.rootDigits << ' '

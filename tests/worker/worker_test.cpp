@@ -265,6 +265,40 @@ TEST(Worker, RefusedRunIsAFailedReply) {
   }
 }
 
+// Requests no window sends, frame by frame as they come in: each is refused
+// with a failed reply and status 0, never continued into a wrong state,
+// never an abort.
+TEST(Worker, StatesNoRunLeavesAreRefused) {
+  const struct {
+    const char* radicand;
+    const char* root;  // null: an extraction
+    const char* fractionDigits;
+    const char* precision;
+    const char* error;
+  } requests[] = {
+      {"0", "5", "0", "3", "unexpected"},                    // the zero radicand's root is 0
+      {"", "7", "2", "9", "unexpected"},
+      {"8", "3", "0", "0", "check-failed"},                  // not the floor, precision kept...
+      {"2", "1260", "3", "3", "check-failed"},
+      {"2", "1260", "3", "1", "check-failed"},               // ... or lowered
+      {"2", "1", "9223372036854775807", "10", "unexpected"}, // a count no root digits carry
+      {"1000", "010", "0", "5", "unexpected"},               // a leading zero
+      {"2", nullptr, nullptr, "4611686018427387904", "out-of-memory"},  // digits no machine holds
+      {"2", nullptr, nullptr, "9223372036854775807", "out-of-memory"},
+      {"2", "1", "0", "9223372036854775807", "out-of-memory"},
+      {"", "0", "0", "9223372036854775807", "out-of-memory"},
+  };
+  for (const auto& r : requests) {
+    SCOPED_TRACE(::testing::Message() << '"' << r.radicand << "\" " << (r.root ? r.root : "-") << ' '
+                                      << (r.fractionDigits ? r.fractionDigits : "-") << " -> " << r.precision);
+    std::string request = frameOf(frame::kRadicand, r.radicand);
+    if (r.root != nullptr)
+      request += frameOf(frame::kRoot, r.root) + frameOf(frame::kFractionDigits, r.fractionDigits);
+    request += frameOf(frame::kPrecision, r.precision) + frameOf(frame::kRun, "");
+    EXPECT_EQ(failureOf(ask(request)), r.error);
+  }
+}
+
 // Every error has a name of its own, read back as itself.
 TEST(Worker, ErrorNamesReadBack) {
   for (const engine::Error error :

@@ -2,11 +2,10 @@
 
 #include <exception>
 #include <limits>
-#include <variant>
 
 #include <QtConcurrent/QtConcurrentRun>
 
-#include "engine/radicand.h"
+#include "engine/extraction.h"
 #include "runs/long_run.h"
 
 namespace velmora::ui {
@@ -53,13 +52,8 @@ RunWork RunWork::extraction(std::string radicand, std::int64_t precision) {
   RunWork work([radicand, precision](const engine::RunControl& control) {
     return engine::extract(radicand, precision, control);
   });
-  // The root's digits, told from the scaled radicand without a digit computed.
-  const engine::Normalised n = engine::normalise(radicand, precision);
-  if (const auto* s = std::get_if<engine::ScaledRadicand>(&n);
-      s != nullptr && static_cast<std::int64_t>((s->size() + 2) / 3) 
-          >= workerRootDigits()) {
+  if (engine::extractionRootDigits(radicand, precision) >= workerRootDigits())
     work.worker = WorkerRequest{std::move(radicand), precision, std::nullopt};
-  }
   return work;
 }
 
@@ -68,13 +62,8 @@ RunWork RunWork::continuation(engine::RootState state, std::string radicand,
   RunWork work([state, precision](const engine::RunControl& control) {
     return engine::continueRoot(state, precision, control);
   });
-  // The zero root goes on digit by digit, as the engine continues it.
-  const std::string& root = state.rootDigits.text();
-  if (precision > state.fractionDigits && root != "0" &&
-      static_cast<std::int64_t>(root.size()) + (precision - state.fractionDigits) 
-          >= workerRootDigits()) {
+  if (engine::continuationRootDigits(state, precision) >= workerRootDigits())
     work.worker = WorkerRequest{std::move(radicand), precision, std::move(state)};
-  }
   return work;
 }
 

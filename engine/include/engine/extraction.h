@@ -73,9 +73,22 @@ RunResult extract(std::string_view radicandText, std::int64_t precision,
                   const RunControl& control = {});
 
 // The stored root brought to `precision` digits after the comma, computing
-// only the digits it lacks. Requires precision > state.fractionDigits. For any
-// radicand but zero the result equals a fresh extraction at that precision.
+// only the digits it lacks; for any radicand but zero the result equals a
+// fresh extraction at that precision. The zero radicand's root stays 0. At
+// or below the digits held, the state itself, once its remainder has passed
+// its check (a restored state whose root is not the floor fails with
+// Error::CheckFailed).
 RunResult continueRoot(const RootState& state, std::int64_t precision,
                        const RunControl& control = {});
+
+// The root digits, integer and fraction, that extract() works out for the
+// radicand text at that precision, told without a digit computed: 0 for a
+// radicand that is zero or refused. Saturates at the largest std::int64_t.
+std::int64_t extractionRootDigits(std::string_view radicandText, std::int64_t precision);
+
+// Those that continueRoot() works through, held and new: 0 when it computes
+// none (the precision is not above the state's, or the root is the zero
+// radicand's, which only grows its count after the comma).
+std::int64_t continuationRootDigits(const RootState& state, std::int64_t precision);
 
 }  // namespace velmora::engine

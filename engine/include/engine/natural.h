@@ -14,7 +14,8 @@ namespace velmora::engine {
 class Natural {
  public:
   Natural();  // zero
-  // Canonical decimal digits: no sign, no leading zero, "0" for zero.
+  // Decimal digits, no sign; held canonical (no leading zero, "0" for zero),
+  // so that "0000" and "0" are one value.
   Natural(std::string digits);  // NOLINT(google-explicit-constructor)
   Natural(const char* digits);  // NOLINT(google-explicit-constructor)
 

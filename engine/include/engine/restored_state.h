@@ -16,12 +16,14 @@ namespace velmora::engine {
 // the state holds them, leading zeros included). The remainder X - D^3, X the
 // radicand scaled by 1000^fractionDigits, is worked out when it is first read,
 // in time quasi-linear in the length of D; the display copy is made here.
-// Throws std::invalid_argument when the radicand text is refused, D is not a
-// string of digits, or fractionDigits is below the radicand's own fraction
-// triples (no state has those). D is taken as the floor of the cube root of
-// X until the remainder is read: the remainder is then checked as a run's
-// own is, and root digits that are not the floor end that read with
-// ResultCheckFailed.
+// Throws std::invalid_argument for what no run leaves: a radicand text that
+// is refused; D not a string of digits, or with a leading zero; fractionDigits
+// negative or below the radicand's own fraction triples; D of another length
+// than the floor of the cube root of X has (one digit a triple of X); for
+// the zero radicand, D other than "0". D is taken as the floor of the cube
+// root of X until the remainder is read: the remainder is then checked as a
+// run's own is, and root digits that are not the floor end that read with
+// ResultCheckFailed (continueRoot reads it, whatever the precision).
 RootState restoredState(std::string_view radicandText, std::string rootDigits,
                         std::int64_t fractionDigits);
 
