@@ -93,8 +93,6 @@ CheckPrimes CheckPrimes::draw() {
   return CheckPrimes{{one(), one()}};
 }
 
-void checkFailed(const char*) { throw ResultCheckFailed{}; }
-
 bool remainderWithinBounds(const mpz_class& root, const mpz_class& rem) {
   if (mpz_sgn(rem.get_mpz_t()) < 0) return false;
   if (mpz_sgn(rem.get_mpz_t()) == 0) return true;

@@ -15,7 +15,9 @@
 #include <cstdint>
 
 #include "engine/errors.h"
+#include "run/invariant.h"
 #include "run/run_meter.h"
+
 
 namespace velmora::engine {
 
@@ -98,9 +100,6 @@ bool remainderWithinBounds(const mpz_class& root, const mpz_class& rem);
 void verifyRootAndRemainder(const CheckPrimes& check,
                             const std::array<std::uint64_t, 2>& radicand, const mpz_class& root,
                             const mpz_class& rem, const char* text, std::size_t digits);
-
-// Ends the run: the identity `what` did not hold.
-[[noreturn]] void checkFailed(const char* what);
 
 // The test seam that puts a fault where a check must find it; never set by
 // the programs.

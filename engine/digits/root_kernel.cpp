@@ -9,6 +9,7 @@
 
 #include "arith/digits.h"
 #include "arith/limbs.h"
+#include "run/invariant.h"
 
 // The kernel counts on every sum and product of doubles being rounded to a
 // double where it is written, and on the rounding trick below.
@@ -123,7 +124,7 @@ std::string RootKernel::remainder() const {
     limbs[i] = static_cast<std::uint32_t>(v - q * arith::kLimbBase);
     carry = q;
   }
-  assert(carry == 0);
+  checkAlways(carry == 0, "the root kernel's remainder within its limbs");
   arith::trim(limbs);
   return arith::toDigits(limbs);
 }
@@ -201,7 +202,9 @@ int RootKernel::step(std::uint32_t triple) {
   int t = estimateDigit(triple);
   assert(t >= 0 && t <= 9);
   while (!tryDigit(t, triple)) {
-    assert(t > 0 && "t = 0 always holds while f2 >= 0");
+    // t = 0 always holds while f2 >= 0: the remainder held is within its
+    // bound 0 <= f2 <= 3 D^2 + 3 D.
+    checkAlways(t > 0, "the root kernel's remainder bound");
     --t;
   }
   rem_.swap(nextRem_);

@@ -23,8 +23,8 @@ namespace velmora::engine {
 
 struct FractionDigits {
   // The fraction left over, frac(f 10^n / 2^F), as a 64-bit fixed-point
-  // number that lies below it by less than 2^-56: the caller tells from it
-  // whether an error in f could change the last digit.
+  // number that lies below it by less than 2^-57 (2^7 units of 2^-64): the
+  // caller tells from it whether an error in f could change the last digit.
   std::uint64_t leftover = 0;
   // The value of the digits as written, read back from the text, modulo the
   // check's first prime, when checked.

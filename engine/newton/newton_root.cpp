@@ -230,8 +230,7 @@ void settle(mpz_class& root, mpz_class& rem, int bound) {
   int most = mostCorrections.load(std::memory_order_relaxed);
   while (corrections > most && !mostCorrections.compare_exchange_weak(most, corrections)) {
   }
-  assert(corrections <= bound);
-  (void)bound;
+  checkAlways(corrections <= bound, "settle's correction count");
 }
 
 // The root and remainder of a number below 2^180. The double nearest the top

@@ -29,6 +29,7 @@
 #include "ntt/jobs.h"
 #include "ntt/lanes.h"
 #include "ntt/modular.h"
+#include "run/invariant.h"
 
 namespace velmora::engine::ntt {
 
@@ -40,62 +41,31 @@ static_assert(mulModExact(2, kTwiddle) && kMaxPrimes * mulModBound(2, kTwiddle) 
 // (2^(50j-1) <= P_j < 2^(50j), ntt_primes.h).
 constexpr int radixWords(int j) { return (50 * j + 63) / 64; }
 
-inline std::size_t resultWords(const CrtJob& job) {
-  return (job.resultLimbs * GMP_NUMB_BITS + 63) / 64;
-}
+// Limbs are 64-bit words (plan.cpp asserts it).
+inline std::size_t resultWords(const CrtJob& job) { return job.resultLimbs; }
 
-// Word w (64 bits) of the result, read and written; past its end, zeros.
+// Word w of the result, read and written; past its end, zeros.
 inline std::uint64_t readWord(const CrtJob& job, std::size_t w) {
-#if GMP_NUMB_BITS == 64
   return w < job.resultLimbs ? job.result[w] : 0;
-#elif GMP_NUMB_BITS == 32
-  const std::size_t limb = 2 * w;
-  std::uint64_t value = limb < job.resultLimbs ? job.result[limb] : 0;
-  if (limb + 1 < job.resultLimbs) value |= static_cast<std::uint64_t>(job.result[limb + 1]) << 32;
-  return value;
-#else
-#error "limbs of 32 or 64 bits"
-#endif
 }
 
 inline void writeWord(const CrtJob& job, std::size_t w, std::uint64_t value) {
-#if GMP_NUMB_BITS == 64
   if (w < job.resultLimbs) {
     job.result[w] = static_cast<mp_limb_t>(value);
   } else {
-    assert(value == 0);  // the product fits its limbs
+    // The product of an and bn limbs fits an + bn limbs: a word beyond them
+    // is a fault of the recombination.
+    checkAlways(value == 0, "the carry out of the recombination");
   }
-#else
-  const std::size_t limb = 2 * w;
-  if (limb < job.resultLimbs) job.result[limb] = static_cast<mp_limb_t>(value);
-  if (limb + 1 < job.resultLimbs) {
-    job.result[limb + 1] = static_cast<mp_limb_t>(value >> 32);
-  } else {
-    assert(value >> (limb < job.resultLimbs ? 32 : 0) == 0);
-  }
-#endif
 }
 
 // hi:lo := a·b + c + d, which cannot overflow 128 bits.
 inline std::uint64_t multiplyAdd(std::uint64_t a, std::uint64_t b, std::uint64_t c, std::uint64_t d,
                                  std::uint64_t& hi) {
-#if defined(__SIZEOF_INT128__)
   __extension__ typedef unsigned __int128 Wide;
   const Wide t = static_cast<Wide>(a) * b + c + d;
   hi = static_cast<std::uint64_t>(t >> 64);
   return static_cast<std::uint64_t>(t);
-#else
-  const std::uint64_t a0 = a & 0xffffffff, a1 = a >> 32, b0 = b & 0xffffffff, b1 = b >> 32;
-  const std::uint64_t p00 = a0 * b0, p01 = a0 * b1, p10 = a1 * b0, p11 = a1 * b1;
-  const std::uint64_t middle = (p00 >> 32) + (p01 & 0xffffffff) + (p10 & 0xffffffff);
-  std::uint64_t lo = (middle << 32) | (p00 & 0xffffffff);
-  hi = p11 + (p01 >> 32) + (p10 >> 32) + (middle >> 32);
-  lo += c;
-  hi += lo < c;
-  lo += d;
-  hi += lo < d;
-  return lo;
-#endif
 }
 
 // x + y + carry, the carry out in `carry`.
@@ -116,7 +86,7 @@ VELMORA_NTT_INLINE void addShifted(const CrtJob& job, const std::uint64_t* x, st
   assert(first + N + 1 <= limit || limit >= resultWords(job));
   std::uint64_t carry = 0;
   std::uint64_t below = 0;
-  if (GMP_NUMB_BITS == 64 && shift == 0 && first + N <= job.resultLimbs) {
+  if (shift == 0 && first + N <= job.resultLimbs) {
     // Coefficients of 64, 128, ... bits start on a word.
     auto* word = reinterpret_cast<std::uint64_t*>(job.result) + first;
     VELMORA_NTT_UNROLL
@@ -129,7 +99,7 @@ VELMORA_NTT_INLINE void addShifted(const CrtJob& job, const std::uint64_t* x, st
     if (carry != 0 && w == limit) ++pending;
     return;
   }
-  if (GMP_NUMB_BITS == 64 && first + N + 1 <= job.resultLimbs) {
+  if (first + N + 1 <= job.resultLimbs) {
     auto* word = reinterpret_cast<std::uint64_t*>(job.result) + first;
     VELMORA_NTT_UNROLL
     for (int w = 0; w <= N; ++w) {
@@ -171,24 +141,22 @@ inline std::size_t pieceWord(const CrtJob& job, std::size_t i) {
 
 // The carries counted by the pieces, added in word by word.
 inline void addPendingCarries(const CrtJob& job, std::size_t pieces) {
-  constexpr std::size_t kLimbsPerWord = 64 / GMP_NUMB_BITS;
   for (std::size_t piece = 0; piece < pieces; ++piece) {
     if (job.carries[piece] == 0) continue;
     const std::size_t next = std::min((piece + 2) * job.chunk, job.coefficients);
-    const std::size_t at = pieceWord(job, next) * kLimbsPerWord;
+    const std::size_t at = pieceWord(job, next);
     assert(at < job.resultLimbs);
-    [[maybe_unused]] const mp_limb_t out =
+    const mp_limb_t out =
         mpn_add_1(job.result + at, job.result + at, static_cast<mp_size_t>(job.resultLimbs - at),
                   static_cast<mp_limb_t>(job.carries[piece]));
-    assert(out == 0);
+    checkAlways(out == 0, "the carry out of the recombination");
   }
 }
 
 // Zeros in result words [from, to).
 inline void clearWords(const CrtJob& job, std::size_t from, std::size_t to) {
-  constexpr std::size_t kLimbsPerWord = 64 / GMP_NUMB_BITS;
-  const std::size_t first = std::min(from * kLimbsPerWord, job.resultLimbs);
-  const std::size_t last = std::min(to * kLimbsPerWord, job.resultLimbs);
+  const std::size_t first = std::min(from, job.resultLimbs);
+  const std::size_t last = std::min(to, job.resultLimbs);
   std::memset(job.result + first, 0, (last - first) * sizeof(mp_limb_t));
 }
 

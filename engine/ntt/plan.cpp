@@ -10,12 +10,16 @@
 
 #include "ntt/fast_multiply.h"
 #include "ntt/primes.h"
+#include "run/invariant.h"
 #include "run/tuning.h"
 
 namespace velmora::engine::ntt {
 namespace {
 
-static_assert(GMP_NAIL_BITS == 0, "the transforms read and write whole limbs");
+// The transforms read and write whole limbs of 64 bits, and multiply words
+// into GCC's and Clang's unsigned __int128: what every 64-bit target of those
+// compilers has, and the only targets the engine builds for.
+static_assert(GMP_NAIL_BITS == 0 && GMP_NUMB_BITS == 64, "the transforms need whole 64-bit limbs");
 
 // The shortest branch: room for a full block of the widest lanes.
 constexpr unsigned kMinLog2Branch = 6;
@@ -125,7 +129,8 @@ NttPlan planProduct(std::size_t an, std::size_t bn, bool square, int lanes,
       plan.productCoefficients = plan.aCoefficients + plan.bCoefficients - 1;
       plan.square = square;
       // The bound: no coefficient of the product reaches the primes' product.
-      assert(2 * bits + ceilLog2(plan.bCoefficients) <= capacityBits(primes));
+      checkAlways(2 * bits + ceilLog2(plan.bCoefficients) <= capacityBits(primes),
+                  "the transform's coefficient bound");
       for (int branches : {1, 3}) {
         if (tuning.branches != 0 && tuning.branches != branches) continue;
         const unsigned log2Branch = std::max(

@@ -12,7 +12,8 @@ struct MultiplyTuning;
 namespace velmora::engine::ntt {
 
 // Coefficients are read from the operands in chunks of this many bits, each
-// exact in a double and below p/4.
+// exact in a double and below 2^48: a little over p/4 for the primes just
+// below 2^50 (ntt/reading.h bounds the sum of a coefficient's chunks).
 inline constexpr unsigned kChunkBits = 48;
 inline constexpr unsigned kMaxChunks = 5;
 inline constexpr unsigned kMaxBits = kChunkBits * kMaxChunks;

@@ -60,19 +60,8 @@ constexpr std::uint64_t mulMod(std::uint64_t a, std::uint64_t b, std::uint64_t p
     if (r >= modulus) r -= modulus;
     return static_cast<std::uint64_t>(r);
   }
-#if defined(__SIZEOF_INT128__)
   __extension__ typedef unsigned __int128 Wide;
   return static_cast<std::uint64_t>(static_cast<Wide>(a) * b % p);
-#else
-  // Doubling and adding: every partial sum stays below 2p < 2^64.
-  std::uint64_t result = 0;
-  a %= p;
-  for (; b != 0; b >>= 1) {
-    if (b & 1) result = result >= p - a ? result - (p - a) : result + a;
-    a = a >= p - a ? a - (p - a) : a + a;
-  }
-  return result;
-#endif
 }
 
 constexpr std::uint64_t powMod(std::uint64_t base, std::uint64_t exponent, std::uint64_t p) {

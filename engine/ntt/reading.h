@@ -32,8 +32,10 @@ inline std::uint64_t bitField(const mp_limb_t* limbs, std::size_t size, std::uin
   return value & ((std::uint64_t{1} << width) - 1);
 }
 
-// A chunk is below 2^48 <= p/4; a coefficient is its first chunk plus the
-// others times 2^(48t) mod p, within 4p before the reduction.
+// A chunk is below 2^48, which is above p/4 by about 2^-8 of it (the primes
+// reach down to 2^50 - 2^42): kChunk is its bound in units of p. A
+// coefficient is its first chunk plus the others times 2^(48t) mod p, within
+// 4p before the reduction.
 inline constexpr double kChunk = 0x1p48 / static_cast<double>(kPrimeFloor);
 static_assert(kChunk + (kMaxChunks - 1) * mulModBound(kChunk, kTwiddle) < 3.99 &&
               mulModExact(kChunk, kTwiddle));
@@ -113,13 +115,13 @@ VELMORA_NTT_INLINE void readChunkRow(const Operand& a, unsigned bits, std::size_
   // reads: coefficients below 64·(size - 1)/bits. The rest read limb by
   // limb, and past the last coefficient come zeros.
   const std::uint64_t insideEnd =
-      GMP_NUMB_BITS == 64 && a.size >= 2 ? 64 * std::uint64_t{a.size - 1} / bits : 0;
+      a.size >= 2 ? 64 * std::uint64_t{a.size - 1} / bits : 0;
   const std::size_t fast =
       insideEnd > first ? std::min<std::size_t>(count, (insideEnd - first) / W * W) : 0;
   const std::size_t read = a.coefficients > first
                                ? std::min<std::size_t>(count, (a.coefficients - first + W - 1) / W * W)
                                : 0;
-  if constexpr (GMP_NUMB_BITS == 64 && W > 1) {
+  if constexpr (W > 1) {
     if (bits == 64) {
       // Coefficient i is limb i: its chunks are the low 48 bits and the top 16.
       const std::size_t whole =

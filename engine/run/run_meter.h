@@ -3,13 +3,17 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <exception>
 
 #include "engine/extraction.h"
 
 namespace velmora::engine {
 
-// Thrown out of a run, from wherever it stands, once a stop has been asked for.
-struct RunCancelled {};
+// Thrown out of a run, from wherever it stands, once a stop has been asked
+// for; extract() and continueRoot() turn it into RunResult::Status::Cancelled.
+struct RunCancelled : std::exception {
+  const char* what() const noexcept override { return "the run was stopped"; }
+};
 
 class RunMeter {
  public:

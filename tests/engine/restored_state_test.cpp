@@ -86,8 +86,8 @@ TEST(RestoredState, ContinuedStateAndContinuationFromIt) {
 }
 
 // Root digits that are not the floor of the cube root leave a remainder out
-// of its bounds (negative, or above 3D^2 + 3D): its read fails the check and
-// gives no digits.
+// of its bounds (negative, or above 3D^2 + 3D): its read fails the check,
+// naming the bound, and gives no digits.
 TEST(RestoredState, RootDigitsNotTheFloorFailTheRemaindersCheck) {
   const engine::RunResult fresh = engine::extract("2", 3000);
   ASSERT_TRUE(fresh.done());
@@ -99,7 +99,12 @@ TEST(RestoredState, RootDigitsNotTheFloorFailTheRemaindersCheck) {
     SCOPED_TRACE(root.size() > 20 ? root.substr(root.size() - 20) : root);
     const engine::RootState state =
         engine::restoredState("2", root, static_cast<std::int64_t>(root.size()) - 1);
-    EXPECT_THROW(state.remainder.text(), engine::ResultCheckFailed);
+    try {
+      (void)state.remainder.text();
+      ADD_FAILURE() << "no check failed";
+    } catch (const engine::ResultCheckFailed& failed) {
+      EXPECT_STREQ(failed.what(), "the remainder's bounds");
+    }
   }
 }
 

@@ -35,6 +35,8 @@ engine::RunResult failedRun(const std::exception_ptr& error) {
     result.error = engine::Error::OutOfMemory;
   } catch (const std::length_error&) {
     result.error = engine::Error::OutOfMemory;  // a text longer than memory can hold
+  } catch (const engine::ResultCheckFailed&) {
+    result.error = engine::Error::CheckFailed;  // a state's value read on the way failed its check
   } catch (const std::exception&) {
     result.error = engine::Error::Unexpected;
   }

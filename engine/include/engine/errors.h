@@ -30,9 +30,16 @@ constexpr std::string_view errorText(Error error) {
 
 // Thrown out of a run, or out of the reading of a value worked out on demand
 // (a long run's remainder, in Natural::text()), when the result failed its
-// check: a fault, which is never shown as digits.
-struct ResultCheckFailed : std::exception {
-  const char* what() const noexcept override { return errorText(Error::CheckFailed).data(); }
+// check: a fault, which is never shown as digits. what() names the identity
+// or bound that did not hold.
+class ResultCheckFailed : public std::exception {
+ public:
+  // `identity`: a string that lives as long as the program (a literal).
+  explicit ResultCheckFailed(const char* identity) noexcept : identity_(identity) {}
+  const char* what() const noexcept override { return identity_; }
+
+ private:
+  const char* identity_;
 };
 
 }  // namespace velmora::engine
