@@ -8,7 +8,7 @@
 #include "bignum/words.h"
 
 namespace velmora::engine {
-Modulus::Modulus(std::uint64_t p)
+CheckModulus::CheckModulus(std::uint64_t p)
     : p_(p),
       shift_(__builtin_clzll(p)),
       d_(p << shift_),
@@ -40,7 +40,7 @@ std::uint64_t nineteenDigits(const char* text) {
 
 }  // namespace
 
-std::uint64_t Modulus::pow(std::uint64_t b, std::uint64_t e) const {
+std::uint64_t CheckModulus::pow(std::uint64_t b, std::uint64_t e) const {
   std::uint64_t r = 1 % p_;
   b %= p_;
   for (; e != 0; e >>= 1) {
@@ -50,14 +50,14 @@ std::uint64_t Modulus::pow(std::uint64_t b, std::uint64_t e) const {
   return r;
 }
 
-std::uint64_t Modulus::of(const mpz_class& v) const {
+std::uint64_t CheckModulus::of(const mpz_class& v) const {
   const std::size_t n = mpz_size(v.get_mpz_t());
   if (n == 0) return 0;
   const std::uint64_t r = mpn_mod_1(mpz_limbs_read(v.get_mpz_t()), static_cast<mp_size_t>(n), p_);
   return mpz_sgn(v.get_mpz_t()) < 0 && r != 0 ? p_ - r : r;
 }
 
-std::uint64_t Modulus::ofDigits(const char* text, std::size_t n) const {
+std::uint64_t CheckModulus::ofDigits(const char* text, std::size_t n) const {
   // Nineteen digits a word, Horner's rule in base 10^19.
   std::uint64_t r = 0;
   const std::size_t head = n % 19;
@@ -85,9 +85,9 @@ CheckPrimes CheckPrimes::draw() {
   const auto one = [] {
     for (;;) {
       mpz_class p;
-      setWord(p, (random() >> (64 - Modulus::kBits)) | (std::uint64_t{1} << (Modulus::kBits - 1)));
+      setWord(p, (random() >> (64 - CheckModulus::kBits)) | (std::uint64_t{1} << (CheckModulus::kBits - 1)));
       mpz_nextprime(p.get_mpz_t(), p.get_mpz_t());
-      if (mpz_sizeinbase(p.get_mpz_t(), 2) == Modulus::kBits) return Modulus(lowWord(p));
+      if (mpz_sizeinbase(p.get_mpz_t(), 2) == CheckModulus::kBits) return CheckModulus(lowWord(p));
     }
   };
   return CheckPrimes{{one(), one()}};
@@ -115,7 +115,7 @@ void verifyRootAndRemainder(const CheckPrimes& check, const std::array<std::uint
                             const mpz_class& root, const mpz_class& rem, const char* text, std::size_t digits) {
   const auto shown = check.ofDigits(text, digits);
   for (std::size_t i = 0; i < check.moduli.size(); ++i) {
-    const Modulus& p = check.moduli[i];
+    const CheckModulus& p = check.moduli[i];
     const std::uint64_t d = p.of(root);
     if (shown[i] != d) checkFailed("the root's digits");
     if (p.add(p.mul(p.mul(d, d), d), p.of(rem)) != radicand[i]) checkFailed("root and remainder");

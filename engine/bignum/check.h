@@ -28,10 +28,10 @@ __extension__ using Word2 = unsigned __int128;
 // number modulo a divisor of that size nearly three times as fast as one of
 // a full word, four words at a step, and a fault still passes a check with a
 // chance of 2^-60 at most.
-class Modulus {
+class CheckModulus {
  public:
   static constexpr int kBits = 61;
-  explicit Modulus(std::uint64_t p);
+  explicit CheckModulus(std::uint64_t p);
   std::uint64_t prime() const { return p_; }
 
   std::uint64_t add(std::uint64_t a, std::uint64_t b) const {
@@ -83,7 +83,7 @@ class Modulus {
 // nobody knows in advance.
 struct CheckPrimes {
   static constexpr int kCount = 2;
-  std::array<Modulus, kCount> moduli;
+  std::array<CheckModulus, kCount> moduli;
 
   static CheckPrimes draw();
   // The value of the decimal digits text[0..n) under each prime, read once.

@@ -1,4 +1,5 @@
-// The products of the long-run path, and the powers of ten made of them.
+// The products of the long-run path, the powers of ten made of them, and
+// shifts by powers of two.
 #pragma once
 
 #include <gmpxx.h>
@@ -19,6 +20,22 @@ void multiply(mpz_class& z, const mpz_class& a, const mpz_class& b);
 
 // 10^n, as 5^n 2^n, its squarings by multiply().
 mpz_class powerOfTen(std::uint64_t n);
+
+// z := floor(x / 2^k) (z may be x); k < 0 multiplies by 2^-k.
+inline void shiftDown(mpz_class& z, const mpz_class& x, long k) {
+  if (k >= 0) {
+    mpz_fdiv_q_2exp(z.get_mpz_t(), x.get_mpz_t(), static_cast<mp_bitcnt_t>(k));
+  } else {
+    mpz_mul_2exp(z.get_mpz_t(), x.get_mpz_t(), static_cast<mp_bitcnt_t>(-k));
+  }
+}
+
+// floor(x / 2^k), k of either sign.
+inline mpz_class shiftedDown(const mpz_class& x, long k) {
+  mpz_class z;
+  shiftDown(z, x, k);
+  return z;
+}
 
 // Powers of ten worked out once for all the pieces of a conversion that
 // split at them, on either thread.

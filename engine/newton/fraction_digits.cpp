@@ -18,7 +18,7 @@ namespace {
 
 // Guard bits above the n log2 10 a piece of n digits needs: a fraction cut to
 // that many bits is within 2^-64 of a unit of its last digit.
-constexpr long kGuardBits = 64;
+constexpr long kPieceGuardBits = 64;
 // A left-over fraction this close below one (2^7 units of 2^-64) may hide a
 // carry into the digits: the carry is decided from the uncut fraction.
 constexpr std::uint64_t kNearOne = ~std::uint64_t{0} - (std::uint64_t{1} << 7) + 1;
@@ -58,12 +58,6 @@ std::uint64_t topWord(const mpz_class& v, long F) {
   return mpz_size(v.get_mpz_t()) > static_cast<std::size_t>(at) ? mpz_getlimbn(v.get_mpz_t(), at) : 0;
 }
 
-mpz_class shiftedDown(const mpz_class& v, long k) {
-  mpz_class r;
-  mpz_fdiv_q_2exp(r.get_mpz_t(), v.get_mpz_t(), static_cast<mp_bitcnt_t>(k));
-  return r;
-}
-
 // What the pieces of one conversion share.
 class Pieces : public ConversionProgress {
  public:
@@ -91,7 +85,7 @@ class Pieces : public ConversionProgress {
     auto [at, made] = residues_.try_emplace({n, F});
     if (made) {
       const std::size_t n2 = n / 2, n1 = n - n2;
-      const Modulus& p = check->moduli[0];
+      const CheckModulus& p = check->moduli[0];
       at->second.tenToN1 = p.powerOfTen(n1);
       at->second.inverseTwoToF = p.pow(p.inverse(2), static_cast<std::uint64_t>(F));
       at->second.twoToCut = p.powerOfTwo(static_cast<std::uint64_t>(F - std::min(F, fractionBitsFor(n2))));
@@ -248,7 +242,7 @@ Written writeNode(char* out, std::size_t n, const mpz_class& v, long F, bool top
   std::uint64_t high = 0, firstResidue = 0, secondResidue = 0;
   const Pieces::SplitResidues* split = nullptr;  // this shape's, when checked
   if (pieces.check != nullptr) {
-    const Modulus& p = pieces.check->moduli[0];
+    const CheckModulus& p = pieces.check->moduli[0];
     const std::uint64_t vHere = vResidue != nullptr ? *vResidue : p.of(v);
     secondResidue = p.of(second);
     const auto cutWords = static_cast<std::size_t>((F - F2) / 64);
@@ -289,7 +283,7 @@ Written writeNode(char* out, std::size_t n, const mpz_class& v, long F, bool top
       // The digits now stand for floor(g 10^n2 / 2^F), read back from the
       // text against that product under the first prime.
       if (pieces.check != nullptr) {
-        const Modulus& p = pieces.check->moduli[0];
+        const CheckModulus& p = pieces.check->moduli[0];
         right.residue = p.ofDigits(out + n1, n2);
         mpz_fdiv_q_2exp(exact.get_mpz_t(), exact.get_mpz_t(), static_cast<mp_bitcnt_t>(F));
         if (p.of(exact) != right.residue) checkFailed("a carry into the fraction's digits");
@@ -301,7 +295,7 @@ Written writeNode(char* out, std::size_t n, const mpz_class& v, long F, bool top
   d.leftover = right.leftover;
   d.nines = left.nines && right.nines;
   if (pieces.check != nullptr) {
-    const Modulus& p = pieces.check->moduli[0];
+    const CheckModulus& p = pieces.check->moduli[0];
     d.residue = p.add(p.mul(left.residue, split->tenToN2), right.residue);
   }
   return d;
@@ -313,7 +307,7 @@ long fractionBitsFor(std::size_t n) {
   // log2 10 = 3.3219280948873623478..., rounded up; one bit more for the
   // rounding of the product.
   const auto bits = static_cast<long>(std::ceil(static_cast<long double>(n) * 3.3219280948873623479L)) + 1;
-  return (bits + kGuardBits + 63) / 64 * 64;
+  return (bits + kPieceGuardBits + 63) / 64 * 64;
 }
 
 FractionDigits writeFractionDigits(char* out, std::size_t n, const mpz_class& f, long F,

@@ -30,7 +30,7 @@ namespace {
 
 // Bits kept beyond what a step needs, so that truncation errors stay far
 // below the iteration's own.
-constexpr long kGuardBits = 16;
+constexpr long kIterationGuardBits = 16;
 // Roots of up to this many bits come straight from long double arithmetic.
 constexpr long kShortRootBits = 60;
 // How far below the remainder's own size its estimate must be exact for the
@@ -40,21 +40,6 @@ constexpr long kMarginBits = 128;
 
 long bitLength(const mpz_class& v) {
   return mpz_sgn(v.get_mpz_t()) == 0 ? 0 : static_cast<long>(mpz_sizeinbase(v.get_mpz_t(), 2));
-}
-
-// z := floor(x / 2^k); k < 0 multiplies by 2^-k.
-void shiftDown(mpz_class& z, const mpz_class& x, long k) {
-  if (k >= 0) {
-    mpz_fdiv_q_2exp(z.get_mpz_t(), x.get_mpz_t(), static_cast<mp_bitcnt_t>(k));
-  } else {
-    mpz_mul_2exp(z.get_mpz_t(), x.get_mpz_t(), static_cast<mp_bitcnt_t>(-k));
-  }
-}
-
-mpz_class shiftedDown(const mpz_class& x, long k) {
-  mpz_class z;
-  shiftDown(z, x, k);
-  return z;
 }
 
 mpz_class shiftedUp(const mpz_class& x, long k) { return shiftedDown(x, -k); }
@@ -304,7 +289,7 @@ std::array<std::uint64_t, 2> verifyFreshRoot(const CheckPrimes& check, const mpz
                                              const FreshStep& step, const mpz_class& root) {
   std::array<std::uint64_t, 2> residues{};
   for (std::size_t i = 0; i < check.moduli.size(); ++i) {
-    const Modulus& p = check.moduli[i];
+    const CheckModulus& p = check.moduli[i];
     const std::uint64_t n = p.mul(p.of(m), p.powerOfTwo(static_cast<std::uint64_t>(shift)));
     const std::uint64_t twoS = p.powerOfTwo(static_cast<std::uint64_t>(step.s));
     const std::uint64_t d0 = p.mul(p.of(step.x0), twoS);
@@ -327,7 +312,7 @@ std::array<std::uint64_t, 2> verifyRemainder(const CheckPrimes& check, const mpz
                                              const mpz_class& root, const mpz_class& rem) {
   std::array<std::uint64_t, 2> residues{};
   for (std::size_t i = 0; i < check.moduli.size(); ++i) {
-    const Modulus& p = check.moduli[i];
+    const CheckModulus& p = check.moduli[i];
     const std::uint64_t n = p.mul(p.of(m), p.powerOfTwo(static_cast<std::uint64_t>(shift)));
     const std::uint64_t d = p.of(root);
     if (p.add(p.mul(p.mul(d, d), d), p.of(rem)) != n) checkFailed("root and remainder");
@@ -359,9 +344,9 @@ BinaryRoot newtonCubeRoot(const mpz_class& m, long shift, const NewtonReport& re
   // The precisions of y ~ a^(-1/3), in bits after the point: each step
   // doubles the one before, less the guard, up to half the root's length,
   // which the final step doubles once more.
-  const long h0 = e / 2 + 1 + kGuardBits;
+  const long h0 = e / 2 + 1 + kIterationGuardBits;
   std::vector<long> precisions{h0};
-  while (precisions.back() > 48) precisions.push_back((precisions.back() + 1) / 2 + kGuardBits);
+  while (precisions.back() > 48) precisions.push_back((precisions.back() + 1) / 2 + kIterationGuardBits);
   std::reverse(precisions.begin(), precisions.end());
 
   double total = 5 * cost(e);  // the final step and the floor's test
@@ -393,16 +378,16 @@ BinaryRoot newtonCubeRoot(const mpz_class& m, long shift, const NewtonReport& re
   mpz_class a, cube, t;
   for (std::size_t i = 1; i < precisions.size(); ++i) {
     const long p = precisions[i];
-    topOf(a, 3 * e - (p + kGuardBits));               // a 2^(p+g)
+    topOf(a, 3 * e - (p + kIterationGuardBits));               // a 2^(p+g)
     multiply(t, y, y);
     multiply(cube, t, y);                              // y^3 2^(3h)
-    shiftDown(cube, cube, 3 * h - (p + kGuardBits));  // y^3 2^(p+g)
+    shiftDown(cube, cube, 3 * h - (p + kIterationGuardBits));  // y^3 2^(p+g)
     multiply(t, a, cube);                              // a y^3 2^(2(p+g))
-    shiftDown(t, t, p + kGuardBits);
-    t = shiftedUp(mpz_class(1), p + kGuardBits) - t;   // (1 - a y^3) 2^(p+g)
-    assert(bitLength(t) <= p + kGuardBits - h + 6);    // |eps| < 2^-(h-5), and cuts
+    shiftDown(t, t, p + kIterationGuardBits);
+    t = shiftedUp(mpz_class(1), p + kIterationGuardBits) - t;   // (1 - a y^3) 2^(p+g)
+    assert(bitLength(t) <= p + kIterationGuardBits - h + 6);    // |eps| < 2^-(h-5), and cuts
     multiply(t, t, y);                                 // y (1 - a y^3) 2^(h+p+g)
-    shiftDown(t, t, h + kGuardBits);
+    shiftDown(t, t, h + kIterationGuardBits);
     mpz_fdiv_q_ui(t.get_mpz_t(), t.get_mpz_t(), 3);
     y = shiftedUp(y, p - h) + t;
     h = p;
@@ -450,7 +435,7 @@ BinaryRoot newtonCubeRoot(const mpz_class& m, long shift, const NewtonReport& re
   work.done(3 * cost(e));
 
   // delta = r0 / (3 d0^2) ~ r0 y^2 2^(-2e) / 3, from the top bits of r0.
-  const long cut = std::max(0L, bitLength(step.r0) + step.r0Shift - (h + 2 * kGuardBits));
+  const long cut = std::max(0L, bitLength(step.r0) + step.r0Shift - (h + 2 * kIterationGuardBits));
   shiftDown(step.delta, step.r0, cut - step.r0Shift);
   multiply(step.delta, step.delta, z);
   shiftDown(step.delta, step.delta, h + 2 * e - cut);

@@ -108,7 +108,7 @@ void verifyLong(const mpz_class& m, std::uint64_t z, const mpz_class& root, cons
   const CheckPrimes check = CheckPrimes::draw();
   std::array<std::uint64_t, CheckPrimes::kCount> radicand{};
   for (std::size_t i = 0; i < radicand.size(); ++i) {
-    const Modulus& p = check.moduli[i];
+    const CheckModulus& p = check.moduli[i];
     radicand[i] = p.mul(p.of(m), p.powerOfTen(3 * z));
   }
   verifyRootAndRemainder(check, radicand, root, rem, text.data(), text.size());
@@ -186,7 +186,7 @@ RootState extractLong(const ScaledRadicand& s, std::int64_t rootDigits, RunMeter
   std::array<std::uint64_t, CheckPrimes::kCount> integerResidues{};
   if (checked != nullptr)
     for (std::size_t i = 0; i < integerResidues.size(); ++i) {
-      const Modulus& p = check.moduli[i];
+      const CheckModulus& p = check.moduli[i];
       integerResidues[i] = p.of(integer);
       if (p.ofDigits(digits.data(), integerDigits) != integerResidues[i]) checkFailed("the root's whole part");
     }
@@ -198,7 +198,7 @@ RootState extractLong(const ScaledRadicand& s, std::int64_t rootDigits, RunMeter
   std::uint64_t fResidue = 0;
   const bool fKnown = w.checked && z > 0;
   if (fKnown) {
-    const Modulus& first = check.moduli[0];
+    const CheckModulus& first = check.moduli[0];
     fResidue = first.sub(w.rootResidues[0],
                          first.mul(integerResidues[0], first.powerOfTwo(static_cast<std::uint64_t>(F))));
   }
@@ -318,7 +318,7 @@ RootState continueLong(const RootState& state, std::int64_t precision, RunMeter&
   // new root and its remainder, once that is worked out.
   std::array<std::uint64_t, CheckPrimes::kCount> radicand{};
   for (std::size_t i = 0; i < radicand.size(); ++i) {
-    const Modulus& p = check.moduli[i];
+    const CheckModulus& p = check.moduli[i];
     const std::uint64_t d = p.of(root);
     radicand[i] = p.mul(p.add(p.mul(p.mul(d, d), d), p.of(remainder)), p.powerOfTen(3 * k));
   }

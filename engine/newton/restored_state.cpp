@@ -86,7 +86,7 @@ RootState restoredState(std::string_view radicandText, std::string rootDigits,
         const CheckPrimes check = CheckPrimes::draw();
         std::array<std::uint64_t, CheckPrimes::kCount> radicand{};
         for (std::size_t i = 0; i < radicand.size(); ++i) {
-          const Modulus& p = check.moduli[i];
+          const CheckModulus& p = check.moduli[i];
           radicand[i] = p.mul(p.of(m), p.powerOfTen(3 * z));
         }
         verifyRootAndRemainder(check, radicand, root, x, d.text().data(), d.text().size());

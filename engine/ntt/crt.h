@@ -35,7 +35,7 @@ namespace velmora::engine::ntt {
 
 // The inputs are within 2p (kSpread), the mixed-radix digits v_i within
 // p_i < 1.01·p_j; a weighted sum of up to eight products is within 8p.
-static_assert(mulModExact(2, kTwiddle) && kMaxPrimes * mulModBound(2, kTwiddle) < 8);
+static_assert(lazyMulModExact(2, kTwiddle) && kMaxPrimes * lazyMulModBound(2, kTwiddle) < 8);
 
 // 64-bit words of P_j, the product of the first j primes: P_j has 50·j bits
 // (2^(50j-1) <= P_j < 2^(50j), ntt_primes.h).
@@ -202,9 +202,9 @@ VELMORA_NTT_INLINE void recombine(const CrtJob& job, std::size_t piece) {
       VELMORA_NTT_UNROLL
       for (int j = 0; j < Primes; ++j) {
         const Modulus<W>& m = modulus[j];
-        Lanes<W> s = mulMod<W>(load<W>(job.residues[j] + at), broadcast<W>(job.weight[j][j]), m);
+        Lanes<W> s = lazyMulMod<W>(load<W>(job.residues[j] + at), broadcast<W>(job.weight[j][j]), m);
         VELMORA_NTT_UNROLL
-        for (int k = 0; k < j; ++k) s += mulMod<W>(v[k], broadcast<W>(job.weight[j][k]), m);
+        for (int k = 0; k < j; ++k) s += lazyMulMod<W>(v[k], broadcast<W>(job.weight[j][k]), m);
         v[j] = normalise<W>(reduce<W>(s, m), m);
         toIntegers<W>(v[j], digit[n][j]);
       }

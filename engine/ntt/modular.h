@@ -42,13 +42,13 @@ inline constexpr double kRound = 6755399441055744.0;  // 1.5·2^52
 inline constexpr double kPrimeRatio = 1.0 - 0x1p-13;  // p / 2^50 <= this
 static_assert(kPrimeCeiling <= 0x1p50 * kPrimeRatio);
 
-// |mulMod(x, t)| <= mulModBound(κ, τ)·p: the rounding of q to an integer
+// |lazyMulMod(x, t)| <= lazyMulModBound(κ, τ)·p: the rounding of q to an integer
 // leaves p/2, and the two roundings of h·(1/p) leave |x·t|·(2^-52 + 2^-106).
-constexpr double mulModBound(double kappa, double tau) {
+constexpr double lazyMulModBound(double kappa, double tau) {
   return 0.5 + kappa * tau * kPrimeRatio / 4 * (1 + 0x1p-52);
 }
 // |h/p| < 2^51, where the rounding of q is exact.
-constexpr bool mulModExact(double kappa, double tau) {
+constexpr bool lazyMulModExact(double kappa, double tau) {
   return kappa * tau * kPrimeRatio * (1 + 0x1p-50) < 2;
 }
 // |reduce(x)| <= reduceBound(κ)·p; for κ < 3.99 the result is the centred
@@ -75,9 +75,11 @@ VELMORA_NTT_INLINE Modulus<W> modulusOf(double p) {
   return {broadcast<W>(p), broadcast<W>(1.0 / p), p};
 }
 
-// r ≡ x·t (mod p), |r| <= mulModBound(κ, τ)·p, provided mulModExact(κ, τ).
+// r ≡ x·t (mod p), |r| <= lazyMulModBound(κ, τ)·p, provided lazyMulModExact(κ, τ):
+// lazy, a residue within that bound rather than reduced (ntt/primes.h's
+// mulMod is the exact product on integers).
 template <int W>
-VELMORA_NTT_INLINE Lanes<W> mulMod(Lanes<W> x, Lanes<W> t, const Modulus<W>& m) {
+VELMORA_NTT_INLINE Lanes<W> lazyMulMod(Lanes<W> x, Lanes<W> t, const Modulus<W>& m) {
   const Lanes<W> round = broadcast<W>(kRound);
   const Lanes<W> h = x * t;
   const Lanes<W> l = fma<W>(x, t, -h);

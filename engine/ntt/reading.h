@@ -37,8 +37,8 @@ inline std::uint64_t bitField(const mp_limb_t* limbs, std::size_t size, std::uin
 // coefficient is its first chunk plus the others times 2^(48t) mod p, within
 // 4p before the reduction.
 inline constexpr double kChunk = 0x1p48 / static_cast<double>(kPrimeFloor);
-static_assert(kChunk + (kMaxChunks - 1) * mulModBound(kChunk, kTwiddle) < 3.99 &&
-              mulModExact(kChunk, kTwiddle));
+static_assert(kChunk + (kMaxChunks - 1) * lazyMulModBound(kChunk, kTwiddle) < 3.99 &&
+              lazyMulModExact(kChunk, kTwiddle));
 
 // Words below 2^52 as doubles: 2^52 + word, exactly, as the bits of a
 // double, minus 2^52.
@@ -174,7 +174,7 @@ VELMORA_NTT_INLINE void combineChunks(const double* chunk, std::size_t count, do
   for (std::size_t c = 0; c < count; c += W) {
     Lanes<W> sum = load<W>(chunk + c);
     VELMORA_NTT_UNROLL
-    for (unsigned t = 1; t < Chunks; ++t) sum += mulMod<W>(load<W>(chunk + t * count + c), weight[t], m);
+    for (unsigned t = 1; t < Chunks; ++t) sum += lazyMulMod<W>(load<W>(chunk + t * count + c), weight[t], m);
     store<W>(out + c, reduce<W>(sum, m));
   }
 }

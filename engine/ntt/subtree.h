@@ -27,7 +27,7 @@ namespace velmora::engine::ntt {
 
 // table := base scaled level by level by factor[d] (centred), reduced, so
 // that the twiddles are centred residues again.
-static_assert(mulModBound(kTwiddle, kTwiddle) < 3.99);
+static_assert(lazyMulModBound(kTwiddle, kTwiddle) < 3.99);
 template <int W>
 VELMORA_NTT_INLINE void scaleTwiddles(double* table, const double* base, const double* factor,
                                       unsigned log2Subtree, const Modulus<W>& m) {
@@ -40,11 +40,11 @@ VELMORA_NTT_INLINE void scaleTwiddles(double* table, const double* base, const d
     if (begin >= static_cast<std::size_t>(W)) {
       const Lanes<W> f = broadcast<W>(factor[d]);
       for (; j < 2 * begin; j += W) {
-        store<W>(table + j, reduce<W>(mulMod<W>(load<W>(base + j), f, m), m));
+        store<W>(table + j, reduce<W>(lazyMulMod<W>(load<W>(base + j), f, m), m));
       }
     }
     for (; j < 2 * begin; ++j) {
-      table[j] = reduce<1>(mulMod<1>(base[j], factor[d], scalar), scalar);
+      table[j] = reduce<1>(lazyMulMod<1>(base[j], factor[d], scalar), scalar);
     }
   }
   if constexpr (W > 1) {
@@ -56,7 +56,7 @@ VELMORA_NTT_INLINE void scaleTwiddles(double* table, const double* base, const d
       for (int t = 0; t < kLast; ++t) {
         for (int u = 0; u < (1 << t); ++u) {
           const std::size_t at = g + static_cast<std::size_t>((1 << t) - 1 + u) * W;
-          store<W>(table + at, reduce<W>(mulMod<W>(load<W>(base + at), f[t], m), m));
+          store<W>(table + at, reduce<W>(lazyMulMod<W>(load<W>(base + at), f[t], m), m));
         }
       }
     }

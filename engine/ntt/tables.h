@@ -61,9 +61,9 @@ VELMORA_NTT_INLINE void bitReversedPowers(double* out, std::size_t count, std::u
     std::size_t k = 0;
     if (half >= static_cast<std::size_t>(W)) {
       const Lanes<W> f = broadcast<W>(factor);
-      for (; k < half; k += W) store<W>(out + half + k, reduce<W>(mulMod<W>(load<W>(out + k), f, m), m));
+      for (; k < half; k += W) store<W>(out + half + k, reduce<W>(lazyMulMod<W>(load<W>(out + k), f, m), m));
     }
-    for (; k < half; ++k) out[half + k] = reduce<1>(mulMod<1>(out[k], factor, scalar), scalar);
+    for (; k < half; ++k) out[half + k] = reduce<1>(lazyMulMod<1>(out[k], factor, scalar), scalar);
   }
 }
 

@@ -37,8 +37,8 @@ struct Rows {
 
 // Radix 2, butterflies across the halves of `blocks` blocks of two halves,
 // block k with twiddle tw[k]. The unmultiplied half is reduced first.
-static_assert(mulModExact(kForwardSpread, kTwiddle) &&
-              reduceBound(kForwardSpread) + mulModBound(kForwardSpread, kTwiddle) <= kForwardSpread);
+static_assert(lazyMulModExact(kForwardSpread, kTwiddle) &&
+              reduceBound(kForwardSpread) + lazyMulModBound(kForwardSpread, kTwiddle) <= kForwardSpread);
 template <int W>
 VELMORA_NTT_INLINE void forwardRadix2(double* x, Rows half, std::size_t blocks, const double* tw,
                                       const Modulus<W>& m) {
@@ -49,7 +49,7 @@ VELMORA_NTT_INLINE void forwardRadix2(double* x, Rows half, std::size_t blocks, 
       double* hi = lo + half.rows * half.stride;
       for (std::size_t j = 0; j < half.width; j += W) {
         const Lanes<W> u = reduce<W>(load<W>(lo + j), m);
-        const Lanes<W> v = mulMod<W>(load<W>(hi + j), t, m);
+        const Lanes<W> v = lazyMulMod<W>(load<W>(hi + j), t, m);
         store<W>(lo + j, u + v);
         store<W>(hi + j, u - v);
       }
@@ -62,11 +62,11 @@ VELMORA_NTT_INLINE void forwardRadix2(double* x, Rows half, std::size_t blocks, 
 // of its halves. One reduction does: the first quarter's, before the first
 // level; the second quarter, unreduced, is within 3p + 0.875p when the
 // second level multiplies it, and the outputs within 2.4p.
-inline constexpr double kRadix4Product = mulModBound(kForwardSpread, kTwiddle);
+inline constexpr double kRadix4Product = lazyMulModBound(kForwardSpread, kTwiddle);
 inline constexpr double kRadix4Middle = kForwardSpread + kRadix4Product;
-static_assert(mulModExact(kForwardSpread, kTwiddle) && mulModExact(kRadix4Middle, kTwiddle) &&
+static_assert(lazyMulModExact(kForwardSpread, kTwiddle) && lazyMulModExact(kRadix4Middle, kTwiddle) &&
               reduceBound(kForwardSpread) + kRadix4Product +
-                      mulModBound(kRadix4Middle, kTwiddle) <= kForwardSpread);
+                      lazyMulModBound(kRadix4Middle, kTwiddle) <= kForwardSpread);
 template <int W>
 VELMORA_NTT_INLINE void forwardRadix4(double* x, Rows quarter, std::size_t blocks,
                                       const double* tw0, const double* tw1, const Modulus<W>& m) {
@@ -81,14 +81,14 @@ VELMORA_NTT_INLINE void forwardRadix4(double* x, Rows quarter, std::size_t block
       double* x2 = x1 + step;
       double* x3 = x2 + step;
       for (std::size_t j = 0; j < quarter.width; j += W) {
-        const Lanes<W> m2 = mulMod<W>(load<W>(x2 + j), t0, m);
-        const Lanes<W> m3 = mulMod<W>(load<W>(x3 + j), t0, m);
+        const Lanes<W> m2 = lazyMulMod<W>(load<W>(x2 + j), t0, m);
+        const Lanes<W> m3 = lazyMulMod<W>(load<W>(x3 + j), t0, m);
         const Lanes<W> a0 = reduce<W>(load<W>(x0 + j), m);
         const Lanes<W> a1 = load<W>(x1 + j);
         const Lanes<W> b0 = a0 + m2;
         const Lanes<W> b2 = a0 - m2;
-        const Lanes<W> n1 = mulMod<W>(a1 + m3, t1, m);
-        const Lanes<W> n3 = mulMod<W>(a1 - m3, t2, m);
+        const Lanes<W> n1 = lazyMulMod<W>(a1 + m3, t1, m);
+        const Lanes<W> n3 = lazyMulMod<W>(a1 - m3, t2, m);
         store<W>(x0 + j, b0 + n1);
         store<W>(x1 + j, b0 - n1);
         store<W>(x2 + j, b2 + n3);
@@ -102,7 +102,7 @@ VELMORA_NTT_INLINE void forwardRadix4(double* x, Rows quarter, std::size_t block
 
 // Radix 2: (u, v) -> (u + v, (u - v)/c), the sum reduced.
 inline constexpr double kDifference = 2 * kSpread;
-static_assert(mulModExact(kDifference, kTwiddle) && mulModBound(kDifference, kTwiddle) < 1 &&
+static_assert(lazyMulModExact(kDifference, kTwiddle) && lazyMulModBound(kDifference, kTwiddle) < 1 &&
               reduceBound(kDifference) < 1);
 template <int W>
 VELMORA_NTT_INLINE void inverseRadix2(double* x, Rows half, std::size_t blocks,
@@ -116,7 +116,7 @@ VELMORA_NTT_INLINE void inverseRadix2(double* x, Rows half, std::size_t blocks,
         const Lanes<W> u = load<W>(lo + j);
         const Lanes<W> v = load<W>(hi + j);
         store<W>(lo + j, reduce<W>(u + v, m));
-        store<W>(hi + j, mulMod<W>(u - v, t, m));
+        store<W>(hi + j, lazyMulMod<W>(u - v, t, m));
       }
     }
   }
@@ -125,10 +125,10 @@ VELMORA_NTT_INLINE void inverseRadix2(double* x, Rows half, std::size_t blocks,
 // Radix 4, the inverse of forwardRadix4: the inner level first. Its sums are
 // reduced, its products are below p, so the outer level's sums stay below
 // 2p and its differences below 4p.
-static_assert(2 * mulModBound(kDifference, kTwiddle) <= kSpread &&
+static_assert(2 * lazyMulModBound(kDifference, kTwiddle) <= kSpread &&
               2 * reduceBound(kDifference) <= kSpread &&
-              mulModExact(2 * mulModBound(kDifference, kTwiddle), kTwiddle) &&
-              mulModBound(2 * mulModBound(kDifference, kTwiddle), kTwiddle) <= kSpread);
+              lazyMulModExact(2 * lazyMulModBound(kDifference, kTwiddle), kTwiddle) &&
+              lazyMulModBound(2 * lazyMulModBound(kDifference, kTwiddle), kTwiddle) <= kSpread);
 template <int W>
 VELMORA_NTT_INLINE void inverseRadix4(double* x, Rows quarter, std::size_t blocks,
                                       const double* tw0Inverse, const double* tw1Inverse,
@@ -149,13 +149,13 @@ VELMORA_NTT_INLINE void inverseRadix4(double* x, Rows quarter, std::size_t block
         const Lanes<W> c2 = load<W>(x2 + j);
         const Lanes<W> c3 = load<W>(x3 + j);
         const Lanes<W> b0 = reduce<W>(c0 + c1, m);
-        const Lanes<W> b1 = mulMod<W>(c0 - c1, t1, m);
+        const Lanes<W> b1 = lazyMulMod<W>(c0 - c1, t1, m);
         const Lanes<W> b2 = reduce<W>(c2 + c3, m);
-        const Lanes<W> b3 = mulMod<W>(c2 - c3, t2, m);
+        const Lanes<W> b3 = lazyMulMod<W>(c2 - c3, t2, m);
         store<W>(x0 + j, b0 + b2);
         store<W>(x1 + j, b1 + b3);
-        store<W>(x2 + j, mulMod<W>(b0 - b2, t0, m));
-        store<W>(x3 + j, mulMod<W>(b1 - b3, t0, m));
+        store<W>(x2 + j, lazyMulMod<W>(b0 - b2, t0, m));
+        store<W>(x3 + j, lazyMulMod<W>(b1 - b3, t0, m));
       }
     }
   }
@@ -269,7 +269,7 @@ VELMORA_NTT_INLINE void forwardLastLevel(Lanes<W>* r, const double* tw, const Mo
       const int u = c / (2 * kHalf);
       const Lanes<W> twiddle = load<W>(tw + ((1 << T) - 1 + u) * W);
       const Lanes<W> a = reduce<W>(r[c], m);
-      const Lanes<W> b = mulMod<W>(r[c + kHalf], twiddle, m);
+      const Lanes<W> b = lazyMulMod<W>(r[c + kHalf], twiddle, m);
       r[c] = a + b;
       r[c + kHalf] = a - b;
     }
@@ -289,7 +289,7 @@ VELMORA_NTT_INLINE void inverseLastLevel(Lanes<W>* r, const double* twInverse,
       const int u = c / (2 * kHalf);
       const Lanes<W> twiddle = load<W>(twInverse + ((1 << T) - 1 + u) * W);
       const Lanes<W> sum = reduce<W>(r[c] + r[c + kHalf], m);
-      const Lanes<W> difference = mulMod<W>(r[c] - r[c + kHalf], twiddle, m);
+      const Lanes<W> difference = lazyMulMod<W>(r[c] - r[c + kHalf], twiddle, m);
       r[c] = sum;
       r[c + kHalf] = difference;
     }
@@ -344,13 +344,13 @@ VELMORA_NTT_INLINE void inverseLastLevels(double* x, std::size_t length, const d
 
 // x := x·y; the second factor is reduced first. The forward transforms
 // leave their outputs within 3p, the inverse takes its inputs within 2p.
-static_assert(mulModExact(kForwardSpread, kReduced) &&
-              mulModBound(kForwardSpread, kReduced) <= kSpread);
+static_assert(lazyMulModExact(kForwardSpread, kReduced) &&
+              lazyMulModBound(kForwardSpread, kReduced) <= kSpread);
 template <int W>
 VELMORA_NTT_INLINE void pointwiseProduct(double* x, const double* y, std::size_t length,
                                          const Modulus<W>& m) {
   for (std::size_t j = 0; j < length; j += W) {
-    store<W>(x + j, mulMod<W>(load<W>(x + j), reduce<W>(load<W>(y + j), m), m));
+    store<W>(x + j, lazyMulMod<W>(load<W>(x + j), reduce<W>(load<W>(y + j), m), m));
   }
 }
 
@@ -358,7 +358,7 @@ template <int W>
 VELMORA_NTT_INLINE void pointwiseSquare(double* x, std::size_t length, const Modulus<W>& m) {
   for (std::size_t j = 0; j < length; j += W) {
     const Lanes<W> v = load<W>(x + j);
-    store<W>(x + j, mulMod<W>(v, reduce<W>(v, m), m));
+    store<W>(x + j, lazyMulMod<W>(v, reduce<W>(v, m), m));
   }
 }
 
@@ -369,8 +369,8 @@ VELMORA_NTT_INLINE void pointwiseSquare(double* x, std::size_t length, const Mod
 //   Â0 = A0 + A1 + A2,  Â1 = A0 - A2 + ρ(A1 - A2),  Â2 = A0 - A1 - ρ(A1 - A2).
 // The inputs are freshly read coefficients, reduced (within p/2).
 inline constexpr double kFresh = reduceBound(4);
-static_assert(3 * kFresh <= kForwardSpread && mulModExact(2 * kFresh, kTwiddle) &&
-              2 * kFresh + mulModBound(2 * kFresh, kTwiddle) <= kForwardSpread);
+static_assert(3 * kFresh <= kForwardSpread && lazyMulModExact(2 * kFresh, kTwiddle) &&
+              2 * kFresh + lazyMulModBound(2 * kFresh, kTwiddle) <= kForwardSpread);
 template <int W>
 VELMORA_NTT_INLINE void forwardRadix3(double* a0, double* a1, double* a2, std::size_t length,
                                       double rho, const Modulus<W>& m) {
@@ -379,7 +379,7 @@ VELMORA_NTT_INLINE void forwardRadix3(double* a0, double* a1, double* a2, std::s
     const Lanes<W> x0 = load<W>(a0 + j);
     const Lanes<W> x1 = load<W>(a1 + j);
     const Lanes<W> x2 = load<W>(a2 + j);
-    const Lanes<W> t = mulMod<W>(x1 - x2, r, m);
+    const Lanes<W> t = lazyMulMod<W>(x1 - x2, r, m);
     store<W>(a0 + j, x0 + x1 + x2);
     store<W>(a1 + j, x0 - x2 + t);
     store<W>(a2 + j, x0 - x1 - t);
@@ -388,7 +388,7 @@ VELMORA_NTT_INLINE void forwardRadix3(double* a0, double* a1, double* a2, std::s
 
 // The inverse, times 3: 3·A0 = Â0 + Â1 + Â2, 3·A1 = Â0 - Â1 + ρ(Â2 - Â1),
 // 3·A2 = Â0 - Â2 - ρ(Â2 - Â1). Outputs reduced.
-static_assert(mulModExact(2 * kSpread, kTwiddle) && mulModBound(2 * kSpread, kTwiddle) <= 1);
+static_assert(lazyMulModExact(2 * kSpread, kTwiddle) && lazyMulModBound(2 * kSpread, kTwiddle) <= 1);
 template <int W>
 VELMORA_NTT_INLINE void inverseRadix3(double* a0, double* a1, double* a2, std::size_t length,
                                       double rho, const Modulus<W>& m) {
@@ -397,7 +397,7 @@ VELMORA_NTT_INLINE void inverseRadix3(double* a0, double* a1, double* a2, std::s
     const Lanes<W> x0 = load<W>(a0 + j);
     const Lanes<W> x1 = load<W>(a1 + j);
     const Lanes<W> x2 = load<W>(a2 + j);
-    const Lanes<W> t = mulMod<W>(x2 - x1, r, m);
+    const Lanes<W> t = lazyMulMod<W>(x2 - x1, r, m);
     store<W>(a0 + j, reduce<W>(x0 + x1 + x2, m));
     store<W>(a1 + j, reduce<W>(x0 - x1 + t, m));
     store<W>(a2 + j, reduce<W>(x0 - x2 - t, m));

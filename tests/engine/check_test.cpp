@@ -85,9 +85,9 @@ INSTANTIATE_TEST_SUITE_P(Sizes, ResultCheck, ::testing::Values(60, 1000, 30000, 
 TEST(CheckPrimes, DifferBetweenRuns) {
   std::set<std::uint64_t> seen;
   for (int i = 0; i < 8; ++i)
-    for (const engine::Modulus& p : engine::CheckPrimes::draw().moduli) {
-      EXPECT_GT(p.prime(), std::uint64_t{1} << (engine::Modulus::kBits - 1));
-      EXPECT_LT(p.prime(), std::uint64_t{1} << engine::Modulus::kBits);
+    for (const engine::CheckModulus& p : engine::CheckPrimes::draw().moduli) {
+      EXPECT_GT(p.prime(), std::uint64_t{1} << (engine::CheckModulus::kBits - 1));
+      EXPECT_LT(p.prime(), std::uint64_t{1} << engine::CheckModulus::kBits);
       seen.insert(p.prime());
     }
   EXPECT_GE(seen.size(), 15u);
@@ -98,7 +98,7 @@ TEST(CheckPrimes, DifferBetweenRuns) {
 std::uint64_t word(const mpz_class& v) { return mpz_getlimbn(v.get_mpz_t(), 0); }
 
 TEST(CheckPrimes, ResiduesAgreeWithGmp) {
-  const engine::Modulus p = engine::CheckPrimes::draw().moduli[0];
+  const engine::CheckModulus p = engine::CheckPrimes::draw().moduli[0];
   const mpz_class prime(std::to_string(p.prime()));
   for (const char* text : {"0", "7", "18446744073709551615", "123456789012345678901234567890123456789",
                            "99999999999999999999999999999999999999999999999999999999",
