@@ -26,14 +26,15 @@ std::uint64_t cgroupRoom(std::string_view selfCgroup, const std::string& mount);
 // (GMP's numbers, the text of the digits, the pieces of the conversions):
 // - refused with std::bad_alloc up front when memoryAvailable says the
 //   process cannot have it;
-// - that much address space is reserved (mapped, never touched), so that a
-//   run within its plan finds room under an address-space limit (ulimit -v):
-//   should an allocation of GMP fail there, the reservation is given back and
-//   the allocation made again, so that GMP does not see the failure. The
-//   reservation holds no memory: against a container's limit or the
-//   system's memory only the check up front answers, and memory another
-//   process takes after it can still fail an allocation (the out-of-memory
-//   handler, engine/memory.h) or bring the system's out-of-memory killer;
+// - that much address space is reserved, so that a run within its plan
+//   finds room under an address-space limit (ulimit -v): should an
+//   allocation of GMP fail there, the reservation is given back and the
+//   allocation made again, so that GMP does not see the failure. The
+//   reservation holds no memory (its pages come as a run touches them):
+//   against a container's limit or the system's memory only the check up
+//   front answers, and memory another process takes after it can still fail
+//   an allocation (the out-of-memory handler, engine/memory.h) or bring the
+//   system's out-of-memory killer;
 // - what is left free when the last run ends goes back to the system.
 // glibc's malloc keeps the large blocks GMP frees for its next allocations by
 // itself, raising its threshold for mapping them afresh as it sees them freed
