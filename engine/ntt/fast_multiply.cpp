@@ -255,7 +255,8 @@ void TransformProduct::run(const Phase& phase, std::size_t item, int worker) {
 // between items takes no more.
 class Team {
  public:
-  Team(TransformProduct& product, const std::atomic<bool>* stop) : product_(product), stop_(stop) {}
+  Team(TransformProduct& product, const MultiplyControl& control)
+      : product_(product), stop_(control.stop), pieceDone_(control.pieceDone) {}
 
   // Runs every phase; false when stopped.
   bool run(int workers) {
@@ -299,6 +300,7 @@ class Team {
         // passed on once the other has ended.
         try {
           product_.run(phase, item, worker);
+          if (pieceDone_) pieceDone_();
         } catch (...) {
           const std::lock_guard lock(failureLock_);
           if (!failure_) failure_ = std::current_exception();
@@ -313,6 +315,7 @@ class Team {
 
   TransformProduct& product_;
   const std::atomic<bool>* stop_;
+  const std::function<void()>& pieceDone_;
   std::atomic<std::size_t> next_{0};
   std::atomic<bool> abandoned_{false};
   bool cancelled_ = false;
@@ -359,7 +362,7 @@ void fastMultiply(mp_limb_t* r, const mp_limb_t* a, std::size_t an, const mp_lim
   const NttPlan plan = planOrRefuse(an, bn, square, kernels.lanes, tuning, control);
   const int workers = workersOf(control, plan, tuning);
   TransformProduct product(kernels, plan, workers, control.scratch, r, a, an, b, bn);
-  Team team(product, control.stop);
+  Team team(product, control);
   if (!team.run(workers)) throw RunCancelled{};
   product.finish();
 }

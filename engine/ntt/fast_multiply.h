@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 namespace velmora::engine {
 
@@ -76,6 +77,9 @@ struct MultiplyControl {
   // when no plan fits, the smallest. fastMultiplyBytes says what it is.
   std::uint64_t memoryLimit = 0;
   const MultiplyTuning* tuning = nullptr;
+  // Called after each piece of work, on the thread that did it: the tests
+  // ask for a stop after a chosen piece.
+  std::function<void()> pieceDone;
 };
 
 // r[0..an+bn) := a[0..an) · b[0..bn), for an >= bn >= 1, r overlapping

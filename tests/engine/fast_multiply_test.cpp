@@ -9,8 +9,9 @@
 #include <gtest/gtest.h>
 #include <gmp.h>
 
+#include <algorithm>
 #include <atomic>
-#include <chrono>
+#include <cstdlib>
 #include <cstdint>
 #include <new>
 #include <set>
@@ -53,6 +54,30 @@ std::vector<int> kernelLanes() {
   }
   return lanes;
 }
+
+}  // namespace
+
+// The product's scratch comes from the aligned operator new: the tests make
+// the next one fail, as it would where the system has no memory left, on the
+// thread that sets this.
+namespace {
+thread_local bool failAlignedNew = false;
+}  // namespace
+
+void* operator new(std::size_t size, std::align_val_t alignment) {
+  if (failAlignedNew) {
+    failAlignedNew = false;
+    throw std::bad_alloc();
+  }
+  const auto align = static_cast<std::size_t>(alignment);
+  void* p = std::aligned_alloc(align, (size + align - 1) / align * align);
+  if (p == nullptr) throw std::bad_alloc();
+  return p;
+}
+void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+
+namespace {
 
 class FastMultiply : public ::testing::Test {
  protected:
@@ -323,37 +348,63 @@ TEST_F(FastMultiply, StopsWithRunCancelled) {
     stop = false;
     check(a, b, false, control, "after a stop");
   }
-  // Half a million limbs take tens of milliseconds at least.
-  const Limbs big = operand(500000, Pattern::Random);
+  // A stop asked for after the k-th piece of work, the first, one in the
+  // middle or the last but one, on products that two threads share.
+  const Limbs big = operand(150000, Pattern::Random);
   Limbs product(2 * big.size());
   for (int threads : {1, 2}) {
-    std::atomic<bool> stop{false};
     MultiplyControl control = controlOf(threads, nullptr);
-    control.stop = &stop;
-    std::thread stopper([&stop] {
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-      stop = true;
-    });
-    EXPECT_THROW(
-        engine::fastMultiply(product.data(), big.data(), big.size(), big.data(), big.size(), control),
-        engine::RunCancelled);
-    stopper.join();
+    std::atomic<int> pieces{0};
+    control.pieceDone = [&pieces] { ++pieces; };
+    engine::fastMultiply(product.data(), big.data(), big.size(), big.data(), big.size(), control);
+    const int total = pieces;
+    ASSERT_GT(total, 3);
+    for (const int k : {1, total / 2, total - 1}) {
+      std::atomic<bool> stop{false};
+      pieces = 0;
+      control.stop = &stop;
+      control.pieceDone = [&pieces, &stop, k] {
+        if (++pieces == k) stop = true;
+      };
+      EXPECT_THROW(
+          engine::fastMultiply(product.data(), big.data(), big.size(), big.data(), big.size(), control),
+          engine::RunCancelled)
+          << "stopped after piece " << k << " of " << total << " on " << threads << " threads";
+      // Each thread finishes the piece it is in, and takes no more.
+      EXPECT_LE(pieces, k + threads - 1) << k << " of " << total;
+    }
   }
 }
 
 // A product whose scratch cannot be had throws std::bad_alloc before it
-// touches the operands (these point at nothing), and so does one beyond the
-// longest transform.
+// writes a limb, whether its scratch is its own or kept; one beyond the
+// longest transform is refused before it asks for any (its operands point at
+// nothing).
 TEST_F(FastMultiply, RefusesWhatMemoryCannotHold) {
+  const Limbs a = operand(3000, Pattern::Random);
+  const Limbs b = operand(2000, Pattern::Random);
+  constexpr mp_limb_t kUntouched = 0x5a5a5a5a5a5a5a5a;
+  for (const bool kept : {false, true}) {
+    Limbs r(a.size() + b.size(), kUntouched);
+    engine::MultiplyScratch scratch;
+    MultiplyControl control;
+    if (kept) control.scratch = &scratch;
+    failAlignedNew = true;
+    EXPECT_THROW(engine::fastMultiply(r.data(), a.data(), a.size(), b.data(), b.size(), control),
+                 std::bad_alloc);
+    EXPECT_FALSE(failAlignedNew) << "no scratch was asked for";
+    failAlignedNew = false;
+    EXPECT_EQ(std::count(r.begin(), r.end(), kUntouched), static_cast<long>(r.size()));
+    check(a, b, false, control, "after a failed allocation");
+  }
   // Addresses far enough apart for the sizes, never read.
-  auto* r = reinterpret_cast<mp_limb_t*>(std::uintptr_t{1} << 12);
-  const auto* a = reinterpret_cast<const mp_limb_t*>(std::uintptr_t{1} << 46);
+  auto* nowhere = reinterpret_cast<mp_limb_t*>(std::uintptr_t{1} << 12);
+  const auto* far = reinterpret_cast<const mp_limb_t*>(std::uintptr_t{1} << 46);
   const std::size_t huge = std::size_t{1} << 34;  // some 800 GB of scratch
   EXPECT_GT(engine::fastMultiplyBytes(huge, huge), std::uint64_t{1} << 39);
-  EXPECT_THROW(engine::fastMultiply(r, a, huge, a, huge), std::bad_alloc);
   const std::size_t beyond = std::size_t{1} << 40;
   EXPECT_EQ(engine::fastMultiplyBytes(beyond, beyond), ~std::uint64_t{0});
-  EXPECT_THROW(engine::fastMultiply(r, a, beyond, a, beyond), std::bad_alloc);
+  EXPECT_THROW(engine::fastMultiply(nowhere, far, beyond, far, beyond), std::bad_alloc);
 }
 
 // The scratch reported grows with the product and is below what the
