@@ -98,7 +98,7 @@ bool takeNumbers(const RootState& state, std::string_view radicandText, std::str
   const CheckPrimes check = CheckPrimes::draw();
   std::array<std::uint64_t, CheckPrimes::kCount> radicand{};
   for (std::size_t i = 0; i < radicand.size(); ++i) {
-    const Modulus& p = check.moduli[i];
+    const CheckModulus& p = check.moduli[i];
     radicand[i] = p.mul(p.ofDigits(s->digits.data(), s->digits.size()), p.powerOfTen(3 * z));
   }
   try {
