@@ -7,6 +7,9 @@
 // recombination), on every kernel this processor runs and on one and two
 // threads. Then the stop and a refused allocation.
 #include <gtest/gtest.h>
+#ifdef _WIN32
+#include <malloc.h>
+#endif
 #include <gmp.h>
 
 #include <algorithm>
@@ -70,12 +73,21 @@ void* operator new(std::size_t size, std::align_val_t alignment) {
     throw std::bad_alloc();
   }
   const auto align = static_cast<std::size_t>(alignment);
+#ifdef _WIN32
+  void* p = _aligned_malloc(size, align);
+#else
   void* p = std::aligned_alloc(align, (size + align - 1) / align * align);
+#endif
   if (p == nullptr) throw std::bad_alloc();
   return p;
 }
+#ifdef _WIN32
+void operator delete(void* p, std::align_val_t) noexcept { _aligned_free(p); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { _aligned_free(p); }
+#else
 void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+#endif
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -22,11 +23,11 @@ namespace ntt = velmora::engine::ntt;
 
 // Doubles on a cache line of their own, as the product's workspace gives them.
 struct Free {
-  void operator()(void* p) const { std::free(p); }
+  void operator()(double* p) const { ::operator delete(p, std::align_val_t{64}); }
 };
 using Doubles = std::unique_ptr<double[], Free>;
 Doubles doubles(std::size_t n) {
-  return Doubles(static_cast<double*>(std::aligned_alloc(64, (n * sizeof(double) + 63) / 64 * 64)));
+  return Doubles(static_cast<double*>(::operator new(n * sizeof(double), std::align_val_t{64})));
 }
 
 // x mod p in [0, p), for an integer-valued double x of either sign.
