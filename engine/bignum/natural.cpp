@@ -2,6 +2,7 @@
 
 #include <new>
 #include <ostream>
+#include <string_view>
 #include <utility>
 
 #include "bignum/decimal_conversion.h"
@@ -12,15 +13,15 @@
 namespace velmora::engine {
 namespace {
 
+// The digits of a text without its leading zeros, "0" for zero: "0000" and
+// "0" are one value.
+std::string_view withoutLeadingZeros(std::string_view digits) {
+  const std::size_t first = digits.find_first_not_of('0');
+  if (first == std::string_view::npos) return digits.empty() ? digits : digits.substr(digits.size() - 1);
+  return digits.substr(first);
+}
+
 std::shared_ptr<Natural::Value> textValue(std::string digits) {
-  // Digits with leading zeros name the same number: kept canonical, so that
-  // texts compare as values do.
-  const std::size_t zeros = digits.find_first_not_of('0');
-  if (zeros == std::string::npos && !digits.empty()) {
-    digits.assign(1, '0');
-  } else if (zeros != 0 && zeros != std::string::npos) {
-    digits.erase(0, zeros);
-  }
   auto value = std::make_shared<Natural::Value>();
   value->text = std::move(digits);
   value->hasText.store(true, std::memory_order_release);
@@ -72,7 +73,8 @@ bool Natural::operator==(const Natural& other) const {
   if (value_ == other.value_) return true;
   // Both texts at hand: compare them; otherwise compare in binary, which
   // costs no conversion to text.
-  if (NaturalAccess::hasText(*this) && NaturalAccess::hasText(other)) return text() == other.text();
+  if (NaturalAccess::hasText(*this) && NaturalAccess::hasText(other))
+    return withoutLeadingZeros(text()) == withoutLeadingZeros(other.text());
   return NaturalAccess::binary(*this) == NaturalAccess::binary(other);
 }
 

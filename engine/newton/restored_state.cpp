@@ -17,18 +17,17 @@
 namespace velmora::engine {
 namespace {
 
-// Digits as a run writes a root: no leading zero but in "0" itself.
-bool canonicalDigits(std::string_view text) {
+bool allDigits(std::string_view text) {
   for (const char c : text)
     if (c < '0' || c > '9') return false;
-  return !text.empty() && (text[0] != '0' || text.size() == 1);
+  return !text.empty();
 }
 
 }  // namespace
 
 RootState restoredState(std::string_view radicandText, std::string rootDigits,
                         std::int64_t fractionDigits) {
-  if (!canonicalDigits(rootDigits)) throw std::invalid_argument("root digits expected, no leading zero");
+  if (!allDigits(rootDigits)) throw std::invalid_argument("root digits expected");
   if (fractionDigits < 0) throw std::invalid_argument("negative fraction digit count");
   // Read at no precision: the radicand's own fraction triples, to which the
   // state's further digits add zero triples.
@@ -46,14 +45,15 @@ RootState restoredState(std::string_view radicandText, std::string rootDigits,
     // triple of N, the first not zero: a count no run leaves (a fraction
     // digit count beyond the root digits given among them) is refused here,
     // before anything of its size is made.
+    // A run writes that digit first: a root with a leading zero is refused.
     const std::uint64_t triples = (typed.size() + 2) / 3;
-    if (z > rootDigits.size() || rootDigits.size() - z != triples)
+    if (rootDigits[0] == '0' || z > rootDigits.size() || rootDigits.size() - z != triples)
       throw std::invalid_argument("the root digits do not fit the radicand and fraction digit count");
-  } else if (rootDigits != "0") {
-    // The zero radicand: its root is 0 however many digits follow the comma.
-    throw std::invalid_argument("the zero radicand's root is 0");
-  } else if (static_cast<std::uint64_t>(fractionDigits) > std::string().max_size() / 2) {
-    throw std::invalid_argument("more fraction digits than a result text can hold");
+  } else if (rootDigits.find_first_not_of('0') != std::string::npos ||
+             static_cast<std::uint64_t>(fractionDigits) != rootDigits.size() - 1) {
+    // The zero radicand: its root is "0" at start-up and a zero for each
+    // root digit once continued, one more than the digits after the comma.
+    throw std::invalid_argument("the zero radicand's root is a zero for each root digit");
   }
 
   RootState state;

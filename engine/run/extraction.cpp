@@ -41,7 +41,8 @@ std::int64_t saturatedSum(std::int64_t a, std::int64_t b) {
                                                           : a + b;
 }
 
-// The zero radicand's root: 0 at start-up, and 0 however far it is continued.
+// The zero radicand's root: 0 at start-up, a zero for each root digit once
+// continued.
 bool zeroRoot(const RootState& state) {
   const std::string& root = state.rootDigits.text();
   return root.find_first_not_of('0') == std::string::npos;
@@ -189,11 +190,15 @@ RunResult continueRoot(const RootState& state, std::int64_t precision,
       return state;
     }
     RunMeter meter(control, precision, state.fractionDigits);
-    // The zero radicand's root stays 0: only the count after the comma grows.
+    // The zero radicand's root stays zero: a digit 0 for each new digit after
+    // the comma, and the remainder 0, written at once.
     if (zeroRoot(state)) {
       if (precision > kMostRootDigits) throw std::bad_alloc();
+      std::string zeros(state.rootDigits.text().size() +
+                            static_cast<std::size_t>(precision - std::max<std::int64_t>(state.fractionDigits, 0)),
+                        '0');
       meter.report(precision, 1.0);
-      return makeState(Natural(), Natural(), precision);
+      return makeState(Natural(std::move(zeros)), Natural(), precision);
     }
     const std::int64_t rootDigits = continuationRootDigits(state, precision);
     if (rootDigits > kMostRootDigits) throw std::bad_alloc();

@@ -54,15 +54,16 @@ TEST(RestoredState, EqualsTheExtractionThatMadeIt) {
   }
 }
 
-// The zero state as the window starts with it, and continued: its root stays
-// 0, written as a run writes it.
+// The zero state as the window starts with it, and continued: its root is a
+// zero for each root digit, as a run writes it, and still the value 0.
 TEST(RestoredState, ZeroState) {
   expectSame(engine::restoredState("", "0", 0), engine::RootState{});
   const engine::RunResult continued = engine::continueRoot(engine::RootState{}, 4);
   ASSERT_TRUE(continued.done());
-  EXPECT_EQ(continued.state.rootDigits.text(), "0");
+  EXPECT_EQ(continued.state.rootDigits.text(), "00000");
+  EXPECT_EQ(continued.state.rootDigits, engine::Natural("0"));
   EXPECT_EQ(continued.state.display, "0,0000");
-  expectSame(engine::restoredState("", "0", 4), continued.state);
+  expectSame(engine::restoredState("", "00000", 4), continued.state);
 }
 
 // A continued state: its count of digits after the comma is the continuation's,
@@ -149,9 +150,10 @@ TEST(RestoredState, RefusesWhatNoStateHolds) {
       {"2", "", 0},            // no root digits at all
       {"1,23456", "1", 1},     // fewer digits after the comma than the radicand's triples
       {"", "0", -1},           // a negative count
-      {"0", "5", 0},           // the zero radicand's root is 0
+      {"0", "5", 0},           // the zero radicand's root is zeros
       {"", "5000", 3},
-      {"-0,000", "0000", 3},   // ... with no leading zero
+      {"-0,000", "0", 3},      // ... a zero for each root digit
+      {"", "00", 3},
       {"1000", "010", 0},      // a leading zero
       {"2", "12599", 3},       // one root digit a triple: four here, not five
       {"2", "1259", 4},

@@ -88,7 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool zero = std::holds_alternative<engine::ZeroRadicand>(normalised);
     if (!zero) require(continued.state == engine::extract(radicand, plan.precision).state);
     // And on again from there, past the length where long runs take over, on
-    // both paths: the zero radicand's root stays 0.
+    // both paths: the zero radicand's root stays zeros.
     const std::int64_t further = plan.precision + engine::kNewtonRootDigits + bounded % 64;
     for (const engine::Method method : {engine::Method::Digits, engine::Method::Newton}) {
       engine::RunControl control;
@@ -97,7 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       require(again.done());
       checkState(again.state);
       if (zero) {
-        require(again.state.rootDigits.text() == "0");
+        require(again.state.rootDigits.text() == std::string(static_cast<std::size_t>(further) + 1, '0'));
         require(again.state.remainder == "0");
       } else {
         require(again.state == engine::extract(radicand, further).state);

@@ -148,10 +148,11 @@ class ExtractionTest : public QObject {
         << "8" << "0" << none << QStringList{"2"} << "2,00" << "200" << "0" << 2;
     QTest::newRow("typed fraction beyond the precision")
         << "1,23456" << "1" << none << QStringList{"1", "3"} << "1,072" << "1072" << "" << 3;
-    QTest::newRow("start-up, 1") << none << none << none << QStringList{"1"} << "0,0" << "0"
+    QTest::newRow("start-up, 1") << none << none << none << QStringList{"1"} << "0,0" << "00"
                                  << "0" << 1;
     QTest::newRow("start-up, 1 then 15") << none << none << none << QStringList{"1", "15"}
-                                         << "0," + QString(15, u'0') << "0" << "0" << 15;
+                                         << "0," + QString(15, u'0') << QString(16, u'0') << "0"
+                                         << 15;
     QTest::newRow("start-up, -2") << none << none << none << QStringList{"-2"} << "0" << "0"
                                   << "0" << 0;
     QTest::newRow("start-up, emptied") << none << none << none << QStringList{""} << "" << "0"

@@ -276,7 +276,7 @@ TEST(Worker, StatesNoRunLeavesAreRefused) {
     const char* precision;
     const char* error;
   } requests[] = {
-      {"0", "5", "0", "3", "unexpected"},                    // the zero radicand's root is 0
+      {"0", "5", "0", "3", "unexpected"},                    // the zero radicand's root is zeros
       {"", "7", "2", "9", "unexpected"},
       {"8", "3", "0", "0", "check-failed"},                  // not the floor, precision kept...
       {"2", "1260", "3", "3", "check-failed"},

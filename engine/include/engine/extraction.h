@@ -74,7 +74,8 @@ RunResult extract(std::string_view radicandText, std::int64_t precision,
 
 // The stored root brought to `precision` digits after the comma, computing
 // only the digits it lacks; for any radicand but zero the result equals a
-// fresh extraction at that precision. The zero radicand's root stays 0. At
+// fresh extraction at that precision. The zero radicand's root stays zero,
+// a digit 0 for each root digit (0 and a zero for each one after the comma). At
 // or below the digits held, the state itself, once its remainder has passed
 // its check (a restored state whose root is not the floor fails with
 // Error::CheckFailed).

@@ -14,12 +14,14 @@ namespace velmora::engine {
 class Natural {
  public:
   Natural();  // zero
-  // Decimal digits, no sign; held canonical (no leading zero, "0" for zero),
-  // so that "0000" and "0" are one value.
+  // Decimal digits, no sign, kept as given: a run writes them canonical (no
+  // leading zero, "0" for zero) but for the zero radicand's root continued,
+  // a zero for each digit. Texts with and without leading zeros compare as
+  // the one value they name ("0000" == "0").
   Natural(std::string digits);  // NOLINT(google-explicit-constructor)
   Natural(const char* digits);  // NOLINT(google-explicit-constructor)
 
-  // The canonical decimal digits. The first call on a value held in binary
+  // The decimal digits. The first call on a value held in binary
   // converts it, in time quasi-linear in its length; one worked out on demand
   // is checked first, and throws ResultCheckFailed (engine/errors.h) when it
   // fails, std::bad_alloc when its memory is not there.
