@@ -20,7 +20,7 @@
 #include "ntt/jobs.h"
 #include "ntt/jobs.h"
 #include "ntt/modular.h"
-#include "ntt/phase_barrier.h"
+#include "run/phase_barrier.h"
 #include "ntt/plan.h"
 #include "ntt/primes.h"
 #include "run/run_meter.h"
@@ -260,7 +260,7 @@ class Team {
 
   // Runs every phase; false when stopped.
   bool run(int workers) {
-    ntt::PhaseBarrier<Completion> barrier(workers, Completion{this});
+    PhaseBarrier<Completion> barrier(workers, Completion{this});
     std::thread helper;
     if (workers == 2) {
       try {
@@ -286,7 +286,7 @@ class Team {
 
   bool stopped() const { return stop_ != nullptr && stop_->load(std::memory_order_relaxed); }
 
-  void work(int worker, ntt::PhaseBarrier<Completion>& barrier) {
+  void work(int worker, PhaseBarrier<Completion>& barrier) {
     for (const TransformProduct::Phase& phase : product_.phases()) {
       for (;;) {
         if (stopped()) {

@@ -1,4 +1,5 @@
-// The barrier at which a product's workers meet between its phases.
+// The barrier at which a run's two workers meet between the phases of a
+// product.
 #pragma once
 
 #include <barrier>
@@ -6,7 +7,7 @@
 #include <cstdint>
 #include <mutex>
 
-namespace velmora::engine::ntt {
+namespace velmora::engine {
 
 // libstdc++ 12 builds std::barrier on atomic waits, which on a system
 // without futexes (MinGW-w64) can miss a wake-up and leave a worker asleep
@@ -56,4 +57,4 @@ template <class Completion>
 using PhaseBarrier = std::barrier<Completion>;
 #endif
 
-}  // namespace velmora::engine::ntt
+}  // namespace velmora::engine
