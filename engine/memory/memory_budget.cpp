@@ -12,14 +12,6 @@
 namespace velmora::engine {
 namespace {
 
-std::string fileText(const std::string& path) {
-  std::ifstream in(path);
-  if (!in) return {};
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 // The first number in `text`; kNoLimit for "max", an unreadable or a missing text.
 std::uint64_t firstNumber(std::string_view text) {
   const auto at = text.find_first_of("0123456789");
@@ -55,6 +47,15 @@ std::string visiblePath(const std::string& root, const std::string& path) {
 }
 
 }  // namespace
+
+std::string fileText(const std::string& path) {
+  std::ifstream in(path);
+  if (!in) return {};
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
 
 std::uint64_t cgroupRoom(std::string_view selfCgroup, const std::string& mount) {
   std::uint64_t room = kNoLimit;

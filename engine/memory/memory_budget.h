@@ -22,6 +22,9 @@ inline constexpr std::uint64_t kNoLimit = ~std::uint64_t{0};
 // figures count. kNoLimit where no limit is set or nothing can be read.
 std::uint64_t cgroupRoom(std::string_view selfCgroup, const std::string& mount);
 
+// The whole text of a file; empty where it cannot be read.
+std::string fileText(const std::string& path);
+
 // For the length of a run that takes at most `peakBytes` more memory at once
 // (GMP's numbers, the text of the digits, the pieces of the conversions):
 // - refused with std::bad_alloc up front when memoryAvailable says the

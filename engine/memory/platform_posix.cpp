@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include "memory/memory_budget.h"
@@ -15,14 +14,6 @@
 
 namespace velmora::engine::platform {
 namespace {
-
-std::string fileText(const std::string& path) {
-  std::ifstream in(path);
-  if (!in) return {};
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 std::uint64_t addressSpaceInUse() {
   std::ifstream statm("/proc/self/statm");
