@@ -12,6 +12,7 @@
 #include "newton/fraction_digits.h"
 #include "run/tuning.h"
 #include "support/random_digits.h"
+#include "split_places.h"
 
 namespace {
 
@@ -42,14 +43,6 @@ Exact exact(const mpz_class& f, long F, std::size_t n) {
   return e;
 }
 
-// Where the conversion splits a piece of n digits starting at `at`.
-void splitPlaces(std::size_t at, std::size_t n, std::size_t leaf, std::vector<std::size_t>& places) {
-  if (n <= leaf) return;
-  const std::size_t n1 = n - n / 2;
-  places.push_back(at + n1);
-  splitPlaces(at, n1, leaf, places);
-  splitPlaces(at + n1, n / 2, leaf, places);
-}
 
 class FractionDigits : public ::testing::TestWithParam<std::size_t> {
  protected:

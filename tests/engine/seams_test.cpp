@@ -13,6 +13,7 @@
 #include "newton/newton_root.h"
 #include "run/tuning.h"
 #include "support/random_digits.h"
+#include "split_places.h"
 
 namespace {
 
@@ -26,14 +27,6 @@ const engine::Tuning kLowered{.newtonRootDigits = 1,
                               .conversionParallelDigits = 12,
                               .fractionLeafDigits = 3};
 
-// Where the fraction's conversion splits a piece of n digits starting at `at`.
-void splitPlaces(std::size_t at, std::size_t n, std::size_t leaf, std::vector<std::size_t>& places) {
-  if (n <= leaf) return;
-  const std::size_t n1 = n - n / 2;
-  places.push_back(at + n1);
-  splitPlaces(at, n1, leaf, places);
-  splitPlaces(at + n1, n / 2, leaf, places);
-}
 
 // The state GMP gives the radicand at `precision` digits after the comma.
 void expectGmpState(const std::string& radicand, const engine::RootState& state, std::int64_t precision) {
