@@ -17,6 +17,20 @@ namespace velmora::ui {
 
 namespace {
 
+// Lets go of a worker's process object, no longer listened to by `listener`:
+// at once when the process has ended, else when it ends (killed first when
+// `kill`). A killed worker takes a moment to give its memory back to the
+// system; the window does not wait for that.
+void letProcessGo(QProcess* process, QObject* listener, bool kill) {
+  process->disconnect(listener);
+  if (process->state() == QProcess::NotRunning) {
+    process->deleteLater();
+    return;
+  }
+  if (kill) process->kill();
+  QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
+}
+
 namespace frame = worker::frame;
 
 // The request goes out in pieces of this size, each written once the last
@@ -104,14 +118,7 @@ class NumbersCatcher : public QObject {
   // Ends the worker, and this object with it.
   void stop() {
     if (process_ == nullptr) return;
-    QProcess* process = std::exchange(process_, nullptr);
-    process->disconnect(this);
-    if (process->state() == QProcess::NotRunning) {
-      process->deleteLater();
-    } else {
-      process->kill();
-      connect(process, &QProcess::finished, process, &QObject::deleteLater);
-    }
+    letProcessGo(std::exchange(process_, nullptr), this, true);
     deleteLater();
   }
 
@@ -371,18 +378,10 @@ void WorkerRun::finish(engine::RunResult result) {
 
 void WorkerRun::fail(engine::Error error) { finish(failedWith(error)); }
 
-// A killed worker takes a moment to give its memory back to the system; the
-// window does not wait for that, and the process's object goes when it is
-// over.
+// The process's object goes when the worker is over.
 void WorkerRun::letGo() {
   if (process_ == nullptr) return;
-  QProcess* process = std::exchange(process_, nullptr);
-  process->disconnect(this);
-  if (process->state() == QProcess::NotRunning) {
-    process->deleteLater();
-  } else {
-    connect(process, &QProcess::finished, process, &QObject::deleteLater);
-  }
+  letProcessGo(std::exchange(process_, nullptr), this, false);
 }
 
 }  // namespace velmora::ui
