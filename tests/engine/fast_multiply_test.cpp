@@ -62,11 +62,24 @@ std::vector<int> kernelLanes() {
 
 // The product's scratch comes from the aligned operator new: the tests make
 // the next one fail, as it would where the system has no memory left, on the
-// thread that sets this.
+// thread that sets this. ThreadSanitizer brings its own operator new, which
+// cannot be replaced beside it: there the failure is not injected.
+#if defined(__SANITIZE_THREAD__)
+#define VELMORA_OWN_OPERATOR_NEW 0
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define VELMORA_OWN_OPERATOR_NEW 0
+#endif
+#endif
+#ifndef VELMORA_OWN_OPERATOR_NEW
+#define VELMORA_OWN_OPERATOR_NEW 1
+#endif
+
 namespace {
 thread_local bool failAlignedNew = false;
 }  // namespace
 
+#if VELMORA_OWN_OPERATOR_NEW
 void* operator new(std::size_t size, std::align_val_t alignment) {
   if (failAlignedNew) {
     failAlignedNew = false;
@@ -88,6 +101,7 @@ void operator delete(void* p, std::size_t, std::align_val_t) noexcept { _aligned
 void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
 #endif
+#endif  // VELMORA_OWN_OPERATOR_NEW
 
 namespace {
 
@@ -393,6 +407,7 @@ TEST_F(FastMultiply, StopsWithRunCancelled) {
 // longest transform is refused before it asks for any (its operands point at
 // nothing).
 TEST_F(FastMultiply, RefusesWhatMemoryCannotHold) {
+  if (!VELMORA_OWN_OPERATOR_NEW) GTEST_SKIP() << "no failure can be injected under ThreadSanitizer";
   const Limbs a = operand(3000, Pattern::Random);
   const Limbs b = operand(2000, Pattern::Random);
   constexpr mp_limb_t kUntouched = 0x5a5a5a5a5a5a5a5a;
