@@ -19,8 +19,10 @@ CC=clang CXX=clang++ cmake -S "$source_dir" -B "$build_dir" "${generator[@]}" \
 cmake --build "$build_dir" -j2 --target velmora_engine_tests velmora_ui_long_run_test velmora_ui_extraction_test
 
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$source_dir/tests/sanitize/thread_sanitizer.supp"
+# The runs' resident memory against their plans is left to the other tiers:
+# here it counts the sanitizer's shadow of every page too.
 "$build_dir/tests/engine/velmora_engine_tests" \
-  --gtest_filter='Seams.*:SharedState.*:*/RunControl.*Cancel*:MemoryPlan.*:FastMultiply.StopsWithRunCancelled:FastMultiply.MatchesGmpOnRandomProducts:FastMultiply.MatchesGmpThroughEveryBranch:FastMultiply.PiecesOfTheRecombinationMeetRight'
+  --gtest_filter='Seams.*:SharedState.*:*/RunControl.*Cancel*:MemoryPlan.*:FastMultiply.StopsWithRunCancelled:FastMultiply.MatchesGmpOnRandomProducts:FastMultiply.MatchesGmpThroughEveryBranch:FastMultiply.PiecesOfTheRecombinationMeetRight-MemoryPlan.RunsStayWithinTheirPeak'
 export QT_QPA_PLATFORM=offscreen
 # This build keeps the window's long runs in its own process, off the GUI
 # thread (ui/runs/run_task.cpp): the sanitizer cannot follow a worker's start.
