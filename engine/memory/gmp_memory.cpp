@@ -447,7 +447,7 @@ ArenaUsage arenaUsage() {
 
 void* takeArenaBlock(std::size_t bytes) { return fromArena(bytes, true); }
 
-void giveArenaBlock(void* block, std::size_t) {
+void giveArenaBlock(void* block) {
   if (block != nullptr) toArena(block);
 }
 

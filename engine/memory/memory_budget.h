@@ -78,9 +78,9 @@ ArenaUsage arenaUsage();
 
 // A large block from the newest run's arena, or null when no run has one
 // with room (or the block is small): the caller then takes it elsewhere. Not
-// counted in GmpUsage. Given back with giveArenaBlock and the same bytes.
+// counted in GmpUsage. Given back with giveArenaBlock.
 void* takeArenaBlock(std::size_t bytes);
-void giveArenaBlock(void* block, std::size_t bytes);
+void giveArenaBlock(void* block);
 
 // Makes GMP take its memory through the engine's allocator; done by the first
 // RunMemory, and harmless to repeat.

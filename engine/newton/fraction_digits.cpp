@@ -43,14 +43,6 @@ void writeWord(char* out, int width, mp_limb_t v) {
   }
 }
 
-// Adds one to the decimal digits out[0..n), which are not all nines.
-void increment(char* out, std::size_t n) {
-  std::size_t i = n;
-  while (i > 0 && out[i - 1] == '9') out[--i] = '0';
-  assert(i > 0);
-  if (i > 0) ++out[i - 1];
-}
-
 // The top 64 bits of the fraction v / 2^F, F a multiple of 64: the floor of
 // v 2^64 / 2^F.
 std::uint64_t topWord(const mpz_class& v, long F) {
@@ -261,7 +253,7 @@ Written writeNode(char* out, std::size_t n, const mpz_class& v, long F, bool top
   const auto firstHalf = [&] {
     left = writeNode(out, n1, first, F1, false, false, pieces, pieces.check != nullptr ? &firstResidue : nullptr);
     if (F1 < F && gTiny && left.leftover >= kHalf) {
-      increment(out, n1);
+      incrementDigits(out, n1);
       left.nines = false;
       if (pieces.check != nullptr) left.residue = pieces.check->moduli[0].ofDigits(out, n1);
     }
@@ -279,7 +271,7 @@ Written writeNode(char* out, std::size_t n, const mpz_class& v, long F, bool top
     multiply(exact, fractionAfterFirstHalf(), *pieces.power(n2));
     right.leftover = topWord(exact, F);
     if (right.leftover < kHalf) {
-      increment(out + n1, n2);
+      incrementDigits(out + n1, n2);
       // The digits now stand for floor(g 10^n2 / 2^F), read back from the
       // text against that product under the first prime.
       if (pieces.check != nullptr) {
@@ -302,6 +294,14 @@ Written writeNode(char* out, std::size_t n, const mpz_class& v, long F, bool top
 }
 
 }  // namespace
+
+// Adds one to the decimal digits out[0..n), which are not all nines.
+void incrementDigits(char* out, std::size_t n) {
+  std::size_t i = n;
+  while (i > 0 && out[i - 1] == '9') out[--i] = '0';
+  assert(i > 0);
+  if (i > 0) ++out[i - 1];
+}
 
 long fractionBitsFor(std::size_t n) {
   // log2 10 = 3.3219280948873623478..., rounded up; one bit more for the

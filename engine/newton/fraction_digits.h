@@ -56,4 +56,7 @@ FractionDigits writeFractionDigits(char* out, std::size_t n, const mpz_class& f,
 // whole 64-bit words.
 long fractionBitsFor(std::size_t n);
 
+// Adds one to the decimal digits out[0..n), which are not all nines.
+void incrementDigits(char* out, std::size_t n);
+
 }  // namespace velmora::engine

@@ -82,4 +82,13 @@ void resetSettleCorrections();
 long exactRemaindersWorkedOut();
 
 
+// N - root^3, N = m 10^(3z), not yet checked (newton_run.cpp).
+mpz_class remainderOf(const mpz_class& m, std::uint64_t z, const mpz_class& root);
+
+// Checks the root, shown as `text`, and its remainder against N = m 10^(3z)
+// modulo primes drawn afresh; throws ResultCheckFailed when they fail
+// (newton_run.cpp).
+void verifyLong(const mpz_class& m, std::uint64_t z, const mpz_class& root, const mpz_class& rem,
+                const std::string& text);
+
 }  // namespace velmora::engine

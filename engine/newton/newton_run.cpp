@@ -87,7 +87,8 @@ mpz_class rootFromParts(const mpz_class& integer, const mpz_class& fraction, std
   return mpz_class(d + integer * power);
 }
 
-// N - root^3, N = m 10^(3z), not yet checked.
+}  // namespace
+
 mpz_class remainderOf(const mpz_class& m, std::uint64_t z, const mpz_class& root) {
   mpz_class power, n, cube;
   power = powerOfTen(3 * z);
@@ -102,7 +103,6 @@ mpz_class remainderOf(const mpz_class& m, std::uint64_t z, const mpz_class& root
   return rem;
 }
 
-// The root, shown as `text`, and its remainder against N = m 10^(3z).
 void verifyLong(const mpz_class& m, std::uint64_t z, const mpz_class& root, const mpz_class& rem,
                 const std::string& text) {
   const CheckPrimes check = CheckPrimes::draw();
@@ -113,6 +113,8 @@ void verifyLong(const mpz_class& m, std::uint64_t z, const mpz_class& root, cons
   }
   verifyRootAndRemainder(check, radicand, root, rem, text.data(), text.size());
 }
+
+namespace {
 
 // A leftover fraction of the root's last digit this close to one (2^8 units
 // of 2^-64, the leftover's own error and the root's within it) may hide a
@@ -227,10 +229,7 @@ RootState extractLong(const ScaledRadicand& s, std::int64_t rootDigits, RunMeter
     if (rem >= step) {
       rem -= step;
       root += 1;
-      auto at = digits.end();
-      while (at != digits.begin() && *(at - 1) == '9') *--at = '0';
-      assert(at != digits.begin());
-      ++*(at - 1);
+      incrementDigits(digits.data(), digits.size());
     }
     step = 0;
     if (stream) stream->digits(std::string_view(digits).substr(released));
@@ -272,11 +271,7 @@ void lowerDigits(char* out, std::size_t n, long units) {
     while (i > 0 && out[i - 1] == '0') out[--i] = '9';
     if (i > 0) --out[i - 1];
   }
-  for (; units < 0; ++units) {
-    std::size_t i = n;
-    while (i > 0 && out[i - 1] == '9') out[--i] = '0';
-    if (i > 0) ++out[i - 1];
-  }
+  for (; units < 0; ++units) incrementDigits(out, n);
 }
 
 RootState continueLong(const RootState& state, std::int64_t precision, RunMeter& meter) {

@@ -74,22 +74,9 @@ RootState restoredState(std::string_view radicandText, std::string rootDigits,
   state.remainder = NaturalAccess::deferred(
       [d = state.rootDigits, typed = std::move(typed), z] {
         const mpz_class m = fromDecimal(typed);
-        mpz_class power, x, cube;
-        power = powerOfTen(3 * z);
-        multiply(x, m, power);
-        power = 0;
         const mpz_class& root = NaturalAccess::binary(d);
-        multiply(cube, root, root);
-        multiply(cube, cube, root);
-        x -= cube;
-        cube = 0;
-        const CheckPrimes check = CheckPrimes::draw();
-        std::array<std::uint64_t, CheckPrimes::kCount> radicand{};
-        for (std::size_t i = 0; i < radicand.size(); ++i) {
-          const CheckModulus& p = check.moduli[i];
-          radicand[i] = p.mul(p.of(m), p.powerOfTen(3 * z));
-        }
-        verifyRootAndRemainder(check, radicand, root, x, d.text().data(), d.text().size());
+        mpz_class x = remainderOf(m, z, root);
+        verifyLong(m, z, root, x, d.text());
         return x;
       },
       bytes);

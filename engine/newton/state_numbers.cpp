@@ -96,10 +96,10 @@ bool takeNumbers(const RootState& state, std::string_view radicandText, std::str
   mpz_class remainder = numberAt(numbers, kHeader + 8 * rootWords, remainderWords);
   const std::string& digits = state.rootDigits.text();
   const CheckPrimes check = CheckPrimes::draw();
-  std::array<std::uint64_t, CheckPrimes::kCount> radicand{};
+  std::array<std::uint64_t, CheckPrimes::kCount> radicand = check.ofDigits(s->digits.data(), s->digits.size());
   for (std::size_t i = 0; i < radicand.size(); ++i) {
     const CheckModulus& p = check.moduli[i];
-    radicand[i] = p.mul(p.ofDigits(s->digits.data(), s->digits.size()), p.powerOfTen(3 * z));
+    radicand[i] = p.mul(radicand[i], p.powerOfTen(3 * z));
   }
   try {
     verifyRootAndRemainder(check, radicand, root, remainder, digits.data(), digits.size());

@@ -386,7 +386,7 @@ std::uint64_t fastMultiplyBytes(std::size_t an, std::size_t bn, bool square) {
 void MultiplyScratch::release() {
   if (block_ != nullptr) {
     if (fromArena_) {
-      giveArenaBlock(block_, static_cast<std::size_t>(bytes_));
+      giveArenaBlock(block_);
     } else {
       ::operator delete(block_, std::align_val_t{64});
     }

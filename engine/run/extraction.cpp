@@ -48,6 +48,14 @@ bool zeroRoot(const RootState& state) {
   return root.find_first_not_of('0') == std::string::npos;
 }
 
+// The root digits of a scaled radicand, one a triple:
+// (|digits| + 3 zeroTriples + 2) / 3, without the product that could overflow.
+std::int64_t rootDigitsOf(const ScaledRadicand& s) {
+  return saturatedSum(static_cast<std::int64_t>((s.digits.size() + 2) / 3),
+                      static_cast<std::int64_t>(std::min<std::uint64_t>(
+                          s.zeroTriples, std::numeric_limits<std::int64_t>::max())));
+}
+
 RunResult failed(Error error) {
   RunResult result;
   result.status = RunResult::Status::Failed;
@@ -151,11 +159,7 @@ RootState digitsContinue(const RootState& state, std::int64_t precision, RunMete
 std::int64_t extractionRootDigits(std::string_view radicandText, std::int64_t precision) {
   const Normalised n = normalise(radicandText, precision);
   const auto* s = std::get_if<ScaledRadicand>(&n);
-  if (s == nullptr) return 0;
-  // (|digits| + 3 zeroTriples + 2) / 3, without the product that could overflow.
-  return saturatedSum(static_cast<std::int64_t>((s->digits.size() + 2) / 3),
-                      static_cast<std::int64_t>(std::min<std::uint64_t>(
-                          s->zeroTriples, std::numeric_limits<std::int64_t>::max())));
+  return s == nullptr ? 0 : rootDigitsOf(*s);
 }
 
 std::int64_t continuationRootDigits(const RootState& state, std::int64_t precision) {
@@ -171,7 +175,7 @@ RunResult extract(std::string_view radicandText, std::int64_t precision,
     if (const auto* refused = std::get_if<RefusedRadicand>(&n)) throw RunRefused(refused->error);
     if (std::holds_alternative<ZeroRadicand>(n)) return RootState{};
     const auto& s = std::get<ScaledRadicand>(n);
-    const std::int64_t rootDigits = extractionRootDigits(radicandText, precision);
+    const std::int64_t rootDigits = rootDigitsOf(s);
     if (rootDigits > kMostRootDigits) throw std::bad_alloc();
     RunMeter meter(control, s.fractionDigits);
     if (!takesNewton(control, rootDigits)) return digitsExtract(s, meter);
