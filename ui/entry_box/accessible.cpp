@@ -54,7 +54,7 @@ class EntryBoxAccessible : public QAccessibleWidget,
   QRect characterRect(int offset) const override {
     const EntryBox* b = box();
     const QRect cr = b->contentsRectForText();
-    const qsizetype next = b->model().nextCursorStop(offset);
+    const qsizetype next = b->model_.nextCursorStop(offset);
     const qreal left = b->xOf(offset) - static_cast<qreal>(b->hscroll_);
     const qreal right = b->xOf(std::max<qsizetype>(next, offset)) - static_cast<qreal>(b->hscroll_);
     const QRect local(qRound(left) + cr.x() + EntryBox::kHorizontalMargin, b->vscroll_,

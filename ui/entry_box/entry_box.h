@@ -45,7 +45,6 @@ class EntryBox : public QWidget {
   QString text() const;
   const EntryText& content() const { return model_.text(); }
   qsizetype length() const { return model_.text().size(); }
-  const EntryModel& model() const { return model_; }
   // A new text: no selection, no undo history, the cursor at the end.
   void setText(const EntryText& text);
 

@@ -84,6 +84,23 @@ bool saysOutOfMemory(const std::string& errors) {
   return false;
 }
 
+// How a read of a worker's reply ended: all that was written is read, the
+// reader of the frames was told to stop, or the reply is no frame stream.
+enum class Reading { Waiting, Stopped, Broken };
+
+// Reads what `process` wrote into `reader`, handing each whole frame to
+// `onFrame`, which returns whether to read on.
+template <class OnFrame>
+Reading readFrames(QProcess* process, worker::FrameReader& reader, OnFrame onFrame) {
+  for (;;) {
+    const std::span<char> space = reader.space();
+    const qint64 got = process->read(space.data(), qint64(space.size()));
+    if (got <= 0) return Reading::Waiting;
+    if (!reader.advance(std::size_t(got))) return Reading::Broken;
+    if (reader.hasFrame() && !onFrame(reader.take())) return Reading::Stopped;
+  }
+}
+
 engine::RunResult failedWith(engine::Error error) {
   engine::RunResult result;
   result.status = engine::RunResult::Status::Failed;
@@ -95,13 +112,9 @@ engine::RunResult failedWith(engine::Error error) {
 // on after its run is over, until they are in or the worker is ended.
 class NumbersCatcher : public QObject {
  public:
-  NumbersCatcher(QProcess* process, worker::FrameReader reader, engine::Natural rootDigits,
-                 std::int64_t fractionDigits, std::shared_ptr<WorkerNumbers> numbers)
-      : process_(process),
-        reader_(std::move(reader)),
-        rootDigits_(std::move(rootDigits)),
-        fractionDigits_(fractionDigits),
-        numbers_(std::move(numbers)) {
+  NumbersCatcher(QProcess* process, worker::FrameReader reader, RepliedState replied,
+                 std::shared_ptr<WorkerNumbers> numbers)
+      : process_(process), reader_(std::move(reader)), replied_(std::move(replied)), numbers_(std::move(numbers)) {
     connect(process_, &QProcess::readyReadStandardOutput, this, &NumbersCatcher::read);
     connect(process_, &QProcess::finished, this, [this] {
       read();
@@ -111,9 +124,7 @@ class NumbersCatcher : public QObject {
   }
 
   // Whether the numbers coming are those of `state`.
-  bool sends(const engine::RootState& state) const {
-    return fractionDigits_ == state.fractionDigits && rootDigits_ == state.rootDigits;
-  }
+  bool sends(const engine::RootState& state) const { return replied_.of(state); }
 
   // Ends the worker, and this object with it.
   void stop() {
@@ -124,20 +135,14 @@ class NumbersCatcher : public QObject {
 
  private:
   void read() {
+    if (process_ == nullptr) return;
     try {
-      while (process_ != nullptr) {
-        const std::span<char> space = reader_.space();
-        const qint64 got = process_->read(space.data(), qint64(space.size()));
-        if (got <= 0) return;
-        if (!reader_.advance(std::size_t(got))) break;
-        if (!reader_.hasFrame()) continue;
-        worker::Frame f = reader_.take();
-        if (f.name != frame::kNumbers) continue;
-        numbers_->rootDigits = rootDigits_;
-        numbers_->fractionDigits = fractionDigits_;
-        numbers_->bytes = std::make_shared<const std::string>(std::move(f.payload));
-        break;
-      }
+      const Reading reading = readFrames(process_, reader_, [this](worker::Frame f) {
+        if (f.name != frame::kNumbers) return true;
+        numbers_->hold(replied_, std::move(f.payload));
+        return false;
+      });
+      if (reading == Reading::Waiting) return;
     } catch (const std::bad_alloc&) {
     } catch (const std::length_error&) {
     }
@@ -146,8 +151,7 @@ class NumbersCatcher : public QObject {
 
   QProcess* process_;
   worker::FrameReader reader_;
-  engine::Natural rootDigits_;
-  std::int64_t fractionDigits_;
+  RepliedState replied_;
   std::shared_ptr<WorkerNumbers> numbers_;
 };
 
@@ -188,8 +192,7 @@ WorkerRun::~WorkerRun() {
   if (process_ != nullptr && process_->state() != QProcess::NotRunning && replied_ && numbers_) {
     QProcess* process = std::exchange(process_, nullptr);
     process->disconnect(this);
-    sending = new NumbersCatcher(process, std::move(reader_), replied_->rootDigits,
-                                 replied_->fractionDigits, numbers_);
+    sending = new NumbersCatcher(process, std::move(reader_), *replied_, numbers_);
     return;
   }
   if (process_ != nullptr && process_->state() != QProcess::NotRunning) process_->kill();
@@ -265,17 +268,13 @@ void WorkerRun::writeRequest() {
 void WorkerRun::readReply() {
   // Nothing may escape into the event loop: a reply too long for the
   // window's memory ends the run, the worker with it.
+  if (process_ == nullptr || broken_) return;
   try {
-    while (process_ != nullptr && !broken_) {
-      const std::span<char> space = reader_.space();
-      const qint64 got = process_->read(space.data(), qint64(space.size()));
-      if (got <= 0) return;
-      if (!reader_.advance(std::size_t(got))) {
-        broken_ = true;
-        return;
-      }
-      if (reader_.hasFrame()) take(reader_.take());
-    }
+    const Reading reading = readFrames(process_, reader_, [this](worker::Frame f) {
+      take(std::move(f));
+      return process_ != nullptr && !broken_;
+    });
+    if (reading == Reading::Broken) broken_ = true;
   } catch (const std::bad_alloc&) {
     end(failedWith(engine::Error::OutOfMemory));
   } catch (const std::length_error&) {
@@ -306,9 +305,7 @@ void WorkerRun::take(worker::Frame f) {
     if (!broken_ && rootDigits_ && fractionDigits_) complete();
   } else if (f.name == frame::kNumbers) {
     if (!replied_ || !numbers_) return;
-    numbers_->rootDigits = replied_->rootDigits;
-    numbers_->fractionDigits = replied_->fractionDigits;
-    numbers_->bytes = std::make_shared<const std::string>(std::move(f.payload));
+    numbers_->hold(*replied_, std::move(f.payload));
   } else if (f.name == frame::kFailed) {
     // Past done, the worker found no memory for the numbers: the result
     // stands.
@@ -347,7 +344,7 @@ void WorkerRun::complete() {
     engine::RunResult result;
     result.state = engine::restoredState(request_.radicand, std::move(*rootDigits_), *fractionDigits_);
     rootDigits_.reset();
-    replied_ = Replied{result.state.rootDigits, result.state.fractionDigits};
+    replied_ = RepliedState{result.state.rootDigits, result.state.fractionDigits};
     finish(std::move(result));
   } catch (const std::bad_alloc&) {
     end(failedWith(engine::Error::OutOfMemory));

@@ -33,13 +33,25 @@ struct WorkerRequest {
 // state hands them to its worker, which then need not rebuild them from the
 // digits. Opaque bytes to the window; the worker that takes them checks
 // them. One for the window's life, shared with a worker still sending them.
-struct WorkerNumbers {
+// The state a worker replied, told by its root digits and its count of
+// digits after the comma.
+struct RepliedState {
   engine::Natural rootDigits;
   std::int64_t fractionDigits = -1;
+
+  bool of(const engine::RootState& state) const {
+    return fractionDigits == state.fractionDigits && rootDigits == state.rootDigits;
+  }
+};
+
+struct WorkerNumbers {
+  RepliedState state;
   std::shared_ptr<const std::string> bytes;
 
-  bool belongTo(const engine::RootState& state) const {
-    return bytes && fractionDigits == state.fractionDigits && rootDigits == state.rootDigits;
+  bool belongTo(const engine::RootState& s) const { return bytes && state.of(s); }
+  void hold(const RepliedState& of, std::string payload) {
+    state = of;
+    bytes = std::make_shared<const std::string>(std::move(payload));
   }
   void clear() { *this = WorkerNumbers(); }
 };
@@ -102,11 +114,7 @@ class WorkerRun : public QObject {
   std::shared_ptr<WorkerNumbers> numbers_;
   std::shared_ptr<const std::string> numbersSent_;
   // The state of the reply, once done, whose numbers follow.
-  struct Replied {
-    engine::Natural rootDigits;
-    std::int64_t fractionDigits;
-  };
-  std::optional<Replied> replied_;
+  std::optional<RepliedState> replied_;
   QProcess* process_;
   // The request as pieces written in turn, so that a gigabyte of root digits
   // goes out in pieces from the state's own text and is never copied whole.
