@@ -53,9 +53,10 @@ same steps $none --steps=40 -p 40 2
 same point $none --point -p 1000 10
 
 # Ctrl+C: wine turns SIGINT into the console's Ctrl+C event, in the middle of
-# a long run.
+# a long run (ninety million digits: the most the Windows build takes is
+# about 97 million).
 status=0
-wine "$windows_cli" -p 100000000 2 >/dev/null 2>"$work/interrupt.err" &
+wine "$windows_cli" -p 90000000 2 >/dev/null 2>"$work/interrupt.err" &
 sleep 3
 kill -INT $!
 wait $! || status=$?
