@@ -108,6 +108,15 @@ double cpuSeconds() {
          static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
+// The event loop served for `ms` milliseconds, as the running window serves
+// it: a worker's output is read as it arrives. (Sleeping between samples
+// would leave the worker blocked on a full pipe for the rest of the sleep.)
+void serveEvents(int ms) {
+  QEventLoop loop;
+  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+  loop.exec();
+}
+
 // Painted: the widget repainted now and the window system caught up with
 // what was sent to it (a round trip to the X server).
 void painted(QWidget* widget) {
@@ -264,7 +273,6 @@ void timeCancel(const QString& precision, int afterMs) {
   double workerGone = -1, idle = -1;
   std::vector<std::pair<double, double>> samples;  // wall ms since the click, CPU s
   while (double(clock.nsecsElapsed() - clicked) / 1e6 < 10000 && (idle < 0 || workerGone < 0)) {
-    QApplication::processEvents();
     const double now = double(clock.nsecsElapsed() - clicked) / 1e6;
     samples.emplace_back(now, cpuSeconds());
     if (workerGone < 0 && (worker == 0 || statFields(worker).isEmpty())) workerGone = now;
@@ -274,7 +282,7 @@ void timeCancel(const QString& precision, int afterMs) {
       if (idle < 0 && share < 0.05) idle = now;
       break;
     }
-    QThread::msleep(5);
+    serveEvents(5);
   }
   std::printf("  dialog gone %6.1f ms, window under 5 %% %6.1f ms, worker and its memory gone"
               " %6.1f ms (worker %.0f MB; window %.0f MB before, %.0f MB after; %s)\n",
@@ -307,7 +315,6 @@ Cpu cpuNow() {
 double untilIdle(const QElapsedTimer& clock) {
   std::vector<std::pair<double, double>> samples;  // wall ms, CPU s
   for (;;) {
-    QApplication::processEvents();
     const double now = double(clock.nsecsElapsed()) / 1e6;
     samples.emplace_back(now, cpuSeconds());
     bool quiet = false;
@@ -322,7 +329,7 @@ double untilIdle(const QElapsedTimer& clock) {
       std::fputs("not idle within a minute\n", stderr);
       return now;
     }
-    QThread::msleep(5);
+    serveEvents(5);
   }
 }
 
