@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "bignum/check.h"
@@ -21,6 +22,9 @@ std::atomic<int> mostCorrections{0};
 
 // How often the floor could not be told from the estimate.
 std::atomic<long> exactRemainders{0};
+
+// How many continuation steps told their new root from the fraction alone.
+std::atomic<long> decidedFromFraction{0};
 
 int mostSettleCorrections() { return mostCorrections.load(); }
 void resetSettleCorrections() { mostCorrections.store(0); }
@@ -501,7 +505,56 @@ struct ContinuationStep {
   }
 };
 
+// (x mod 2^F) / 2^F for x >= 0 and F a multiple of 64, to the 64 bits below
+// the point, rounded to a double.
+double fractionOf(const mpz_class& x, long F) {
+  assert(F >= 64 && F % 64 == 0);
+  static_assert(sizeof(mp_limb_t) == sizeof(std::uint64_t));
+  const std::uint64_t word = mpz_getlimbn(x.get_mpz_t(), static_cast<mp_size_t>(F / 64 - 1));
+  return std::ldexp(static_cast<double>(word), -64);
+}
+
+// How far the step's new root lies from the quotient written, told from the
+// quotient's fraction alone. With x = root T and Q = remainder T / (3 root^2),
+// the real root x + delta of n T^3 solves
+//   3 x^2 delta + 3 x delta^2 + delta^3 = remainder T^3,
+// so delta = Q - c(delta) with c(t) = t^2 / x + t^3 / (3 x^2), and as
+// 0 <= delta <= Q, delta lies in [Q - c(Q), Q - c(Q) + c'(Q) c(Q)]. With
+// T <= root, c(Q) = (Q / T)^2 T / root + O(1 / root) stays below 1.1 and
+// the interval is narrower than 4 / root. The caller's Q is f T / 2^F, with
+// f within two units of remainder 2^F / (3 root^2), so within 2T / 2^F of
+// the true Q; `fraction` is its part below the point. In doubles
+// delta - floor(f T / 2^F) = fraction - (f / 2^F)^2 T / root within 2^-48,
+// and its floor is the offset, unless a whole number lies within the bound:
+// exact cubes (delta = 0) and roots whose new digits end in a run of nines
+// or zeros. Then nothing is returned, and the remainder's terms decide.
+std::optional<long> offsetFromFraction(const mpz_class& root, const mpz_class& scale, const mpz_class& f, long F,
+                                       double fraction) {
+  const long rootBits = bitLength(root);
+  if (rootBits < 64 || mpz_sgn(f.get_mpz_t()) <= 0) return std::nullopt;
+  long re = 0, te = 0, fe = 0;
+  const double r = mpz_get_d_2exp(&re, root.get_mpz_t());
+  const double t = mpz_get_d_2exp(&te, scale.get_mpz_t());
+  // Apart: the exponent is read once GMP has set it.
+  const double fm = mpz_get_d_2exp(&fe, f.get_mpz_t());
+  // Exponents of billions of bits do not fit an int; far below 2^-1100
+  // a double is 0 anyway.
+  const auto power = [](long e) { return static_cast<int>(std::clamp(e, -1100L, 64L)); };
+  const double a = std::ldexp(fm, power(fe - F));  // f / 2^F < 1
+  const double tOverRoot = std::ldexp(t / r, power(te - re));  // <= 1
+  const double v = fraction - a * a * tOverRoot;
+  // The doubles' roundings, with room; Q's error; the interval's width and
+  // the O(1 / root) terms.
+  const double error = std::ldexp(1.0, -40) + std::ldexp(1.0, power(bitLength(scale) + 2 - F)) +
+                       std::ldexp(1.0, power(6 - rootBits));
+  const double low = std::floor(v - error);
+  if (low != std::floor(v + error)) return std::nullopt;
+  return static_cast<long>(low);
+}
+
 }  // namespace
+
+long continuationsDecidedFromFraction() { return decidedFromFraction.load(); }
 
 ContinuedRoot continueCubeRoot(const mpz_class& root, const mpz_class& remainder, std::uint64_t k,
                              const NewtonReport& report) {
@@ -543,7 +596,6 @@ ContinuedRoot continueCubeRoot(const mpz_class& root, const mpz_class& remainder
   Work work(report, 9 * cost(scaleBits));
   const long within = 2 * (e - 1) - kMarginBits - 24;
   const long target = within - 6 - 2 * scaleBits;
-  const Approx num = product(exactly(remainder), exactly(scale), target - 1);
   const Approx den =
       cut(times(product(exactly(root), exactly(root), target - 6 - scaleBits), 3), target - 4 - scaleBits);
   work.done(2 * cost(scaleBits));
@@ -565,19 +617,34 @@ ContinuedRoot continueCubeRoot(const mpz_class& root, const mpz_class& remainder
   // remainder / (3 root^2) 2^F = (rem' 2^remCut) (inverse 2^-2p) / (den' 2^(denBits - p + den.e)) 2^F
   shiftDown(f, f, 2 * p + (denBits - p + den.e) - remCut - F);
   const mpz_class one = shiftedUp(mpz_class(1), F);
-  if (f >= one) f = one - 1;  // phi0 may pass 1 by less than 1 / root; the verdict lowers q
+  // phi0 may pass 1 by less than 1 / root; the full verdict lowers q.
+  const bool clamped = f >= one;
+  if (clamped) f = one - 1;
   mpz_class& q = step->q;
   multiply(q, f, scale);
+  const double fraction = fractionOf(q, F);
   shiftDown(q, q, F);
   const mpz_class written = q;  // floor(f T / 2^F), the digits the caller writes
   work.done(2 * cost(scaleBits));
-  // The new root, to well within its last place, for the bound on the remainder.
-  const Approx rootAbout = product(exactly(root), exactly(scale), e - kMarginBits);
 
+  bool known = false;
+  // The reciprocal's few units and the cuts to p bits leave f within two
+  // units of phi0 2^F while den stands for 3 root^2 to p bits or better.
+  const bool denClose = den.err == Approx::kExact || den.err <= den.bits() - p - 8;
+  if (const std::optional<long> offset =
+          clamped || !denClose ? std::nullopt : offsetFromFraction(root, scale, f, F, fraction)) {
+    q += *offset;
+    known = mpz_sgn(q.get_mpz_t()) >= 0 && q < scale;
+    if (known) decidedFromFraction.fetch_add(1, std::memory_order_relaxed);
+    else q = written;
+  }
+  // Else the full verdict: n' - d^3 from the leading bits of its terms.
+  const Approx num = known ? Approx{} : product(exactly(remainder), exactly(scale), target - 1);
+  // The new root, to well within its last place, for the bound on the remainder.
+  const Approx rootAbout = known ? Approx{} : product(exactly(root), exactly(scale), e - kMarginBits);
   // q den, kept exact as q moves by units.
   Approx qDen = den;
-  multiply(qDen.m, den.m, q);
-  bool known = false;
+  if (!known) multiply(qDen.m, den.m, q);
   for (int tries = 0; tries < 4 && !known; ++tries) {
     // rho = num - q den, within err(num) + q err(den).
     qDen.err = den.err + bitLength(q) + 1;

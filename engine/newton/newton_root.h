@@ -80,6 +80,9 @@ void resetSettleCorrections();
 // How many times since the start the floor could not be told from the
 // estimate of the remainder, and the remainder was worked out exactly.
 long exactRemaindersWorkedOut();
+// How many continuation steps since the start told their new root from the
+// fraction of the quotient alone, without the terms of the new remainder.
+long continuationsDecidedFromFraction();
 
 
 // N - root^3, N = m 10^(3z), not yet checked (newton_run.cpp).

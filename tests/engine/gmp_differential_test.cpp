@@ -12,6 +12,7 @@
 #include "support/random_digits.h"
 #include "engine/extraction.h"
 #include "engine/radicand.h"
+#include "newton/newton_root.h"
 
 namespace {
 
@@ -179,6 +180,37 @@ TEST_F(GmpDifferential, ContinuationEqualsFreshRun) {
     expectSameState(continued.state, expected(x, static_cast<std::int32_t>(higher)), what);
     if (HasFailure()) return;
   }
+}
+
+// Raising the precision to about twice the digits held: the step's new
+// digits then fill a power of ten as large as the root held, and the
+// estimate's correction (about Q^2 / (root 10^k) for the quotient Q) comes
+// near a whole unit, where the new root's last digit is decided. Ordinary
+// radicands are decided from the quotient's fraction; exact cubes, whose
+// remainder is 0, by the remainder's terms. Each state against GMP's.
+TEST_F(GmpDifferential, DoublingContinuations) {
+  const long fromFraction = engine::continuationsDecidedFromFraction();
+  for (int i = 0; i < (long_ ? 400 : 40); ++i) {
+    Radicand x = radicand();
+    if (i % 8 == 7) {
+      Big cube(random_->digits(1 + random_->below(40)));
+      mpz_pow_ui(cube.get(), cube.get(), 3);
+      x = Radicand{cube.text(), cube.text(), 0};
+    }
+    const auto p = static_cast<std::int32_t>(60 + random_->below(long_ ? 20000 : 2500));
+    const engine::RunResult start = engine::extract(x.text, p, path(engine::Method::Newton));
+    ASSERT_TRUE(start.done()) << x.text << ": " << engine::errorText(start.error);
+    if (start.state == engine::RootState{}) continue;
+    const auto held = static_cast<std::int64_t>(start.state.rootDigits.text().size());
+    const std::int64_t higher = start.state.fractionDigits + held - static_cast<std::int64_t>(random_->below(3));
+    const engine::RunResult continued = engine::continueRoot(start.state, higher, path(engine::Method::Newton));
+    const std::string what = "radicand '" + x.text + "' from precision " + std::to_string(p) + " to " +
+                             std::to_string(higher);
+    ASSERT_TRUE(continued.done()) << what << ": " << engine::errorText(continued.error);
+    expectSameState(continued.state, expected(x, static_cast<std::int32_t>(higher)), what);
+    if (HasFailure()) return;
+  }
+  EXPECT_GT(engine::continuationsDecidedFromFraction(), fromFraction + (long_ ? 200 : 20));
 }
 
 // Thousands of digits, on the path the engine picks: just below, at and above
