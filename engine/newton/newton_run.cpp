@@ -96,11 +96,15 @@ mpz_class remainderOf(const mpz_class& m, std::uint64_t z, const mpz_class& root
   power = 0;
   multiply(cube, root, root);
   multiply(cube, cube, root);
-  mpz_class rem = n - cube;
-  n = 0;
-  cube = 0;
-  strike(Fault::Remainder, rem, mpz_sizeinbase(rem.get_mpz_t(), 2) / 2);
-  return rem;
+  // In place: a number of the cube's size, new, would be pages the kernel
+  // hands out afresh.
+  n -= cube;
+  mpz_class().swap(cube);
+  // The remainder is held as long as the state: its limbs no more than it
+  // needs (a shrink in place).
+  if (mpz_sgn(n.get_mpz_t()) > 0) mpz_realloc2(n.get_mpz_t(), mpz_sizeinbase(n.get_mpz_t(), 2));
+  strike(Fault::Remainder, n, mpz_sizeinbase(n.get_mpz_t(), 2) / 2);
+  return n;
 }
 
 void verifyLong(const mpz_class& m, std::uint64_t z, const mpz_class& root, const mpz_class& rem,

@@ -202,7 +202,8 @@ TEST_F(GmpDifferential, DoublingContinuations) {
     ASSERT_TRUE(start.done()) << x.text << ": " << engine::errorText(start.error);
     if (start.state == engine::RootState{}) continue;
     const auto held = static_cast<std::int64_t>(start.state.rootDigits.text().size());
-    const std::int64_t higher = start.state.fractionDigits + held - static_cast<std::int64_t>(random_->below(3));
+    // 10^k just at or below the root held: past it, the step would not reach.
+    const std::int64_t higher = start.state.fractionDigits + held - 1 - static_cast<std::int64_t>(random_->below(2));
     const engine::RunResult continued = engine::continueRoot(start.state, higher, path(engine::Method::Newton));
     const std::string what = "radicand '" + x.text + "' from precision " + std::to_string(p) + " to " +
                              std::to_string(higher);
@@ -210,7 +211,8 @@ TEST_F(GmpDifferential, DoublingContinuations) {
     expectSameState(continued.state, expected(x, static_cast<std::int32_t>(higher)), what);
     if (HasFailure()) return;
   }
-  EXPECT_GT(engine::continuationsDecidedFromFraction(), fromFraction + (long_ ? 200 : 20));
+  EXPECT_GT(engine::continuationsDecidedFromFraction(), fromFraction + (long_ ? 200 : 20))
+      << "the ordinary radicands' steps were not told from the fraction";
 }
 
 // Thousands of digits, on the path the engine picks: just below, at and above
