@@ -139,10 +139,9 @@ engine::RunResult run(Request& request, const engine::RunControl& control) {
   failed.status = engine::RunResult::Status::Failed;
   try {
     if (request.root) {
-      engine::RootState state = engine::restoredState(request.radicand, std::move(*request.root),
-                                                      *request.fractionDigits);
       // A continuation never reads the display copy: its memory is the run's.
-      state.display = std::string();
+      const engine::RootState state = engine::restoredState(request.radicand, std::move(*request.root),
+                                                            *request.fractionDigits, false);
       // Numbers that are not the state's own are left: the digits are.
       if (request.numbers && !engine::takeNumbers(state, request.radicand, *request.numbers))
         std::fprintf(stderr, "velmora-worker: the numbers sent are not the state's; continuing from its digits\n");
@@ -198,6 +197,8 @@ int main() {
   std::setvbuf(stdout, outputBuffer, _IOFBF, sizeof outputBuffer);
   engine::setOutOfMemoryHandler(outOfMemory);
   engine::RunControl control;
+  // The window makes the text it shows from the root digits sent.
+  control.display = false;
   auto last = std::chrono::steady_clock::now() - kProgressInterval;
   bool lost = false;
   control.progress = [&](const engine::Progress& p) {

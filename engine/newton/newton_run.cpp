@@ -240,7 +240,8 @@ RootState extractLong(const ScaledRadicand& s, std::int64_t rootDigits, RunMeter
     stages.done();
     verifyLong(*m, z, root, rem, digits);
     return makeState(NaturalAccess::fromBinary(std::move(root), std::move(digits)),
-                     NaturalAccess::fromBinary(std::move(rem)), s.fractionDigits, !stream);
+                     NaturalAccess::fromBinary(std::move(rem)), s.fractionDigits,
+                     !stream && meter.control().display);
   }
   // I's digits were read back against I, and every digit of the fraction
   // against the splits above it when its piece was written: the text is
@@ -263,7 +264,8 @@ RootState extractLong(const ScaledRadicand& s, std::int64_t rootDigits, RunMeter
         return rem;
       },
       bytes);
-  return makeState(std::move(rootDigitsValue), std::move(remainder), s.fractionDigits, !stream);
+  return makeState(std::move(rootDigitsValue), std::move(remainder), s.fractionDigits,
+                   !stream && meter.control().display);
 }
 
 // out[0..n) as the digits of their value less `units` (of either sign),
@@ -332,7 +334,7 @@ RootState continueLong(const RootState& state, std::int64_t precision, RunMeter&
         return rem;
       },
       bytes);
-  return makeState(std::move(newRoot), std::move(newRemainder), precision);
+  return makeState(std::move(newRoot), std::move(newRemainder), precision, meter.control().display);
 }
 
 }  // namespace

@@ -26,7 +26,7 @@ bool allDigits(std::string_view text) {
 }  // namespace
 
 RootState restoredState(std::string_view radicandText, std::string rootDigits,
-                        std::int64_t fractionDigits) {
+                        std::int64_t fractionDigits, bool display) {
   if (!allDigits(rootDigits)) throw std::invalid_argument("root digits expected");
   if (fractionDigits < 0) throw std::invalid_argument("negative fraction digit count");
   // Read at no precision: the radicand's own fraction triples, to which the
@@ -57,7 +57,7 @@ RootState restoredState(std::string_view radicandText, std::string rootDigits,
   }
 
   RootState state;
-  state.display = resultText(rootDigits, fractionDigits);
+  if (display) state.display = resultText(rootDigits, fractionDigits);
   state.fractionDigits = fractionDigits;
   const auto rootLength = static_cast<std::uint64_t>(rootDigits.size());
   state.rootDigits = Natural(std::move(rootDigits));

@@ -75,6 +75,8 @@ RunResult run(const RunControl& control, Body&& body) {
     if (control.resultOut && !result.state.display.empty()) {
       control.resultOut(result.state.display);
       result.state.display.clear();
+    } else if (!control.display) {
+      result.state.display = std::string();  // a short run's, made on the way
     }
     return result;
   } catch (const RunRefused& refused) {

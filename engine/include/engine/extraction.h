@@ -48,6 +48,11 @@ struct RunControl {
   // of its helpers, one call at a time. A run that fails or is cancelled
   // after some pieces went out hands over no more.
   std::function<void(std::string_view piece)> resultOut;
+  // False: the state the run returns has an empty display, for a caller
+  // that passes on the root digits alone (the worker, whose window makes the
+  // text it shows): a long run then never makes a second copy of all the
+  // digits. Without effect when resultOut is set.
+  bool display = true;
   // The sizes this run works with; null: the measured ones. Tests lower them
   // to reach every branch at small sizes. Must outlive the run.
   const Tuning* tuning = nullptr;

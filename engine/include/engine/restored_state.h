@@ -15,7 +15,9 @@ namespace velmora::engine {
 // the comma leaves, or continuing to them leaves, given its root digits D (as
 // the state holds them, leading zeros included). The remainder X - D^3, X the
 // radicand scaled by 1000^fractionDigits, is worked out when it is first read,
-// in time quasi-linear in the length of D; the display copy is made here.
+// in time quasi-linear in the length of D; the display copy is made here,
+// unless `display` is false (a worker that continues the state never reads
+// it).
 // Throws std::invalid_argument for what no run leaves: a radicand text that
 // is refused; D not a string of digits, or with a leading zero; fractionDigits
 // negative or below the radicand's own fraction triples; D of another length
@@ -25,6 +27,6 @@ namespace velmora::engine {
 // run's own is, and root digits that are not the floor end that read with
 // ResultCheckFailed (continueRoot reads it, whatever the precision).
 RootState restoredState(std::string_view radicandText, std::string rootDigits,
-                        std::int64_t fractionDigits);
+                        std::int64_t fractionDigits, bool display = true);
 
 }  // namespace velmora::engine
