@@ -2,9 +2,11 @@
 // stay within the peak they reserve.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 
 #include "bignum/natural_value.h"
@@ -12,6 +14,8 @@
 #include "ntt/fast_multiply.h"
 #include "memory/memory_budget.h"
 #include "newton/newton_run.h"
+#include "engine/restored_state.h"
+#include "engine/state_numbers.h"
 
 namespace {
 
@@ -176,6 +180,47 @@ TEST(MemoryPlan, RunArenaServesTheRunAndGoesWithIt) {
   }
   EXPECT_EQ(engine::arenaUsage().arenas, before.arenas);
   EXPECT_EQ(engine::arenaUsage().mappedBytes, before.mappedBytes);
+}
+
+// The same through a continuation's life: the state's numbers handed over
+// to a state rebuilt from its digits, a continuation cancelled halfway, one
+// that ends, and the three states let go in either order. Whatever blocks
+// the states hold keep their arenas; once all are gone, so are the arenas.
+TEST(MemoryPlan, ContinuationArenasGoWithTheirStates) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows charges an arena whole when it is mapped: its runs take none";
+#endif
+  const engine::ArenaUsage before = engine::arenaUsage();
+  for (const bool newestFirst : {true, false}) {
+    engine::RunControl control;
+    control.method = engine::Method::Newton;
+    auto fresh = std::make_unique<engine::RunResult>(engine::extract("2", 4200000, control));
+    ASSERT_TRUE(fresh->done());
+    const std::string numbers = engine::stateNumbers(fresh->state);
+    auto restored = std::make_unique<engine::RootState>(
+        engine::restoredState("2", fresh->state.rootDigits.text(), fresh->state.fractionDigits));
+    ASSERT_TRUE(engine::takeNumbers(*restored, "2", numbers));
+    std::atomic<bool> stop{false};
+    engine::RunControl cancelling = control;
+    cancelling.cancel = &stop;
+    cancelling.progress = [&stop](const engine::Progress& p) { stop = stop || p.work >= 0.5; };
+    ASSERT_EQ(engine::continueRoot(*restored, 8400000, cancelling).status, engine::RunResult::Status::Cancelled);
+    auto continued = std::make_unique<engine::RunResult>(engine::continueRoot(*restored, 8400000, control));
+    ASSERT_TRUE(continued->done());
+    (void)engine::stateNumbers(continued->state);
+    EXPECT_GT(engine::arenaUsage().arenas, before.arenas) << "the continued state's blocks";
+    if (newestFirst) {
+      continued.reset();
+      restored.reset();
+      fresh.reset();
+    } else {
+      fresh.reset();
+      restored.reset();
+      continued.reset();
+    }
+    EXPECT_EQ(engine::arenaUsage().arenas, before.arenas) << (newestFirst ? "newest" : "oldest") << " let go first";
+    EXPECT_EQ(engine::arenaUsage().mappedBytes, before.mappedBytes);
+  }
 }
 
 }  // namespace
