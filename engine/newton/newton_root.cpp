@@ -606,7 +606,9 @@ ContinuedRoot continueCubeRoot(const mpz_class& root, const mpz_class& remainder
   const long F = fractionBitsFor(k);
   const long p = F + 24;
   const long denBits = bitLength(den.m);
-  assert(denBits >= p);
+  // A short root's 3 root^2 may have fewer bits than p: it is then exact (no
+  // product was cut), and shifted up to p bits it loses nothing.
+  assert(denBits >= p || den.err == Approx::kExact);
   mpz_class inverse = reciprocal(shiftedDown(den.m, denBits - p), p);  // 2^(2p) / den's top p bits
   work.done(3 * cost(scaleBits));
   const long remBits = bitLength(remainder);

@@ -105,6 +105,15 @@ TEST_F(Seams, RunsWithEverySeamLoweredAgreeWithGmp) {
     const engine::RunResult more = engine::continueRoot(run.state, higher, control);
     ASSERT_TRUE(more.done());
     check(more.state, higher);
+    // Twice the digits, less one: the step's power of ten just below the
+    // root, the longest step there is; for short roots the quotient's
+    // divisor then has fewer bits than the quotient is worked out to.
+    const auto held = static_cast<std::int64_t>(run.state.rootDigits.text().size());
+    if (held > 1) {
+      const engine::RunResult doubled = engine::continueRoot(run.state, precision + held - 1, control);
+      ASSERT_TRUE(doubled.done());
+      check(doubled.state, precision + held - 1);
+    }
     if (HasFailure()) return;
   }
 }
