@@ -123,21 +123,27 @@ void verifyRootAndRemainder(const CheckPrimes& check, const std::array<std::uint
   if (!remainderWithinBounds(root, rem)) checkFailed("the remainder's bounds");
 }
 
-Fault& injectedFault() {
-  static Fault fault = Fault::None;
+std::atomic<Fault>& injectedFault() {
+  static std::atomic<Fault> fault{Fault::None};
   return fault;
 }
 
+namespace {
+
+// Whether `fault` is the one injected, clearing the seam if so.
+bool strikes(Fault fault) {
+  if (injectedFault().load(std::memory_order_relaxed) != fault) return false;
+  return injectedFault().compare_exchange_strong(fault, Fault::None);
+}
+
+}  // namespace
+
 void strike(Fault fault, mpz_class& v, unsigned long bit) {
-  if (injectedFault() != fault) return;
-  injectedFault() = Fault::None;
-  mpz_combit(v.get_mpz_t(), bit);
+  if (strikes(fault)) mpz_combit(v.get_mpz_t(), bit);
 }
 
 void strike(Fault fault, char* digit) {
-  if (injectedFault() != fault) return;
-  injectedFault() = Fault::None;
-  *digit = *digit == '9' ? '0' : static_cast<char>(*digit + 1);
+  if (strikes(fault)) *digit = *digit == '9' ? '0' : static_cast<char>(*digit + 1);
 }
 
 }  // namespace velmora::engine

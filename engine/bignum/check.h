@@ -11,6 +11,7 @@
 #include <gmpxx.h>
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -110,10 +111,12 @@ enum class Fault {
   RootDigit,        // a digit of the root's text, once it is written
   Remainder,        // a bit of the remainder, once it is worked out
 };
-Fault& injectedFault();
+// Atomic: a fault may strike on a run's second thread while the test that
+// put it in reads it.
+std::atomic<Fault>& injectedFault();
 
 // Flips bit `bit` of v when `fault` is the one injected, and clears the seam
-// so that it strikes once.
+// so that it strikes once, on whichever thread reaches it first.
 void strike(Fault fault, mpz_class& v, unsigned long bit = 0);
 void strike(Fault fault, char* digit);
 
