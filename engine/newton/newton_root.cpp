@@ -640,32 +640,34 @@ ContinuedRoot continueCubeRoot(const mpz_class& root, const mpz_class& remainder
     if (known) decidedFromFraction.fetch_add(1, std::memory_order_relaxed);
     else q = written;
   }
-  // Else the full verdict: n' - d^3 from the leading bits of its terms.
-  const Approx num = known ? Approx{} : product(exactly(remainder), exactly(scale), target - 1);
-  // The new root, to well within its last place, for the bound on the remainder.
-  const Approx rootAbout = known ? Approx{} : product(exactly(root), exactly(scale), e - kMarginBits);
-  // q den, kept exact as q moves by units.
-  Approx qDen = den;
-  if (!known) multiply(qDen.m, den.m, q);
-  for (int tries = 0; tries < 4 && !known; ++tries) {
-    // rho = num - q den, within err(num) + q err(den).
-    qDen.err = den.err + bitLength(q) + 1;
-    const Approx rho = difference(num, qDen);
-    // n' - d^3 = T^2 rho - 3 q^2 root T - q^3, each within 2^within.
-    const Approx first =
-        product(product(rho, exactly(scale), within - 2 - scaleBits), exactly(scale), within);
-    const Approx qSquare = product(exactly(q), exactly(q), within - 8 - rootBits - scaleBits);
-    const Approx second = times(
-        product(product(qSquare, exactly(root), within - 6 - scaleBits), exactly(scale), within - 2), 3);
-    const Approx third = product(qSquare, exactly(q), within);
-    const Approx rest = difference(difference(first, second), third);
-    switch (judge(rest, difference(rootAbout, exactly(-q)))) {
-      case Verdict::Floor: known = true; break;
-      case Verdict::TooHigh: q -= 1; qDen.m -= den.m; break;
-      case Verdict::TooLow: q += 1; qDen.m += den.m; break;
-      case Verdict::Unsure: tries = 4; break;
+  if (!known) {
+    // The full verdict: n' - d^3 from the leading bits of its terms.
+    const Approx num = product(exactly(remainder), exactly(scale), target - 1);
+    // The new root, to well within its last place, for the bound on the remainder.
+    const Approx rootAbout = product(exactly(root), exactly(scale), e - kMarginBits);
+    // q den, kept exact as q moves by units.
+    Approx qDen = den;
+    multiply(qDen.m, den.m, q);
+    for (int tries = 0; tries < 4 && !known; ++tries) {
+      // rho = num - q den, within err(num) + q err(den).
+      qDen.err = den.err + bitLength(q) + 1;
+      const Approx rho = difference(num, qDen);
+      // n' - d^3 = T^2 rho - 3 q^2 root T - q^3, each within 2^within.
+      const Approx first =
+          product(product(rho, exactly(scale), within - 2 - scaleBits), exactly(scale), within);
+      const Approx qSquare = product(exactly(q), exactly(q), within - 8 - rootBits - scaleBits);
+      const Approx second = times(
+          product(product(qSquare, exactly(root), within - 6 - scaleBits), exactly(scale), within - 2), 3);
+      const Approx third = product(qSquare, exactly(q), within);
+      const Approx rest = difference(difference(first, second), third);
+      switch (judge(rest, difference(rootAbout, exactly(-q)))) {
+        case Verdict::Floor: known = true; break;
+        case Verdict::TooHigh: q -= 1; qDen.m -= den.m; break;
+        case Verdict::TooLow: q += 1; qDen.m += den.m; break;
+        case Verdict::Unsure: tries = 4; break;
+      }
+      if (mpz_sgn(q.get_mpz_t()) < 0 || q >= scale) break;
     }
-    if (mpz_sgn(q.get_mpz_t()) < 0 || q >= scale) break;
   }
 
   ContinuedRoot c;
