@@ -224,19 +224,37 @@ QList<QByteArray> statFields(qint64 pid) {
   return text.mid(text.lastIndexOf(')') + 2).split(' ');
 }
 
-// The worker this process started, 0 when there is none.
-qint64 workerChild() {
+// The workers this process started that have not ended.
+QList<qint64> workerChildren() {
+  QList<qint64> workers;
   for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
     bool number = false;
     const qint64 pid = entry.toLongLong(&number);
     if (!number) continue;
     const QList<QByteArray> fields = statFields(pid);
     QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
-    if (fields.size() > 1 && fields[1].toLongLong() == getpid() && comm.open(QIODevice::ReadOnly) &&
-        comm.readAll().trimmed() == "velmora-worker")
-      return pid;
+    if (fields.size() > 1 && fields[1].toLongLong() == getpid() && fields[0] != "Z" &&
+        comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == "velmora-worker")
+      workers.append(pid);
   }
-  return 0;
+  return workers;
+}
+
+// The worker this process started, 0 when there is none.
+qint64 workerChild() {
+  const QList<qint64> workers = workerChildren();
+  return workers.isEmpty() ? 0 : workers.front();
+}
+
+// User plus system seconds of the workers alive now.
+double liveWorkersSeconds() {
+  double seconds = 0;
+  for (const qint64 pid : workerChildren()) {
+    const QList<QByteArray> fields = statFields(pid);
+    if (fields.size() > 12)
+      seconds += double(fields[11].toLongLong() + fields[12].toLongLong()) / double(sysconf(_SC_CLK_TCK));
+  }
+  return seconds;
 }
 
 void timeCancel(const QString& precision, int afterMs) {
@@ -297,6 +315,8 @@ struct Cpu {
   double window = 0, workers = 0;
 };
 
+// Those of the workers ended and reaped, and of those alive (the one that
+// holds the window's state).
 Cpu cpuNow() {
   rusage self{}, children{};
   getrusage(RUSAGE_SELF, &self);
@@ -305,26 +325,27 @@ Cpu cpuNow() {
     return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
            static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
   };
-  return {seconds(self), seconds(children)};
+  return {seconds(self), seconds(children) + liveWorkersSeconds()};
 }
 
-// Milliseconds on `clock` until the window and its worker are idle: no
-// worker left (the one that sent a result has sent its numbers and ended)
-// and the window under 5 % of a core over the last 100 ms. Sampled every
+// Milliseconds on `clock` until the window and its workers are idle: the
+// window and the workers together under 5 % of a core over the last 100 ms
+// (the worker that holds the state waits, and takes none). Sampled every
 // 5 ms, for at most a minute.
 double untilIdle(const QElapsedTimer& clock) {
   std::vector<std::pair<double, double>> samples;  // wall ms, CPU s
   for (;;) {
     const double now = double(clock.nsecsElapsed()) / 1e6;
-    samples.emplace_back(now, cpuSeconds());
+    const Cpu cpu = cpuNow();
+    samples.emplace_back(now, cpu.window + cpu.workers);
     bool quiet = false;
     for (auto s = samples.rbegin(); s != samples.rend(); ++s) {
       if (now - s->first < 100) continue;
       quiet = (samples.back().second - s->second) / ((now - s->first) / 1000) < 0.05;
       break;
     }
-    // The window's share is measured over the 100 ms before: idle from then.
-    if (quiet && workerChild() == 0) return now - 100;
+    // The share is measured over the 100 ms before: idle from then.
+    if (quiet) return now - 100;
     if (now > 60000) {
       std::fputs("not idle within a minute\n", stderr);
       return now;
@@ -336,11 +357,11 @@ double untilIdle(const QElapsedTimer& clock) {
 // A precision change that continues a shown result, beside a start press to
 // the same digits: N -> M in the window, with the worker, three rounds.
 // Each is timed from the click or the keystroke to the result painted, and
-// to the window and worker idle (the worker that replied has sent the
-// numbers of the new state); with the CPU time of the window and of its
-// workers. The continuation starts from a result of N whose worker is idle
-// again; "at once" presses the keystroke as soon as that result is shown,
-// and waits for its numbers.
+// to the window and worker idle (the worker that replied has worked out the
+// numbers of the new state, and holds it); with the CPU time of the window
+// and of its workers. The continuation starts from a result of N whose
+// worker is idle again; "at once" presses the keystroke as soon as that
+// result is shown, and the continuation waits for the numbers of N.
 void compareContinuation(std::int64_t from, std::int64_t to) {
   std::printf("cube root of 2, precision %lld -> %lld in the window, %s platform:\n",
               static_cast<long long>(from), static_cast<long long>(to),

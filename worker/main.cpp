@@ -1,12 +1,21 @@
-// velmora-worker: one long extraction or continuation of the window, in a
-// process of its own. The window ends it at once on Cancel, however long the
-// multiplication it is in, and its memory goes with it; should the run fail
-// in a way no caller survives (GMP aborts when an allocation fails), only
-// this process ends. The request and the reply are worker/protocol.h's.
+// velmora-worker: the window's long extractions and continuations, in a
+// process of its own. The window can end it at once, however long the
+// multiplication it is in, and its memory goes with it; should a run fail in
+// a way no caller survives (GMP aborts when an allocation fails), only this
+// process ends.
+//
+// A worker whose run is done stays, holding the state it replied with its root
+// and remainder in binary, until its input ends: the window continues that
+// state here with a request of two frames, and a cancel of such a
+// continuation stops the run at its next check and leaves the state held. The
+// request and the reply are worker/protocol.h's.
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <mutex>
 #include <new>
 #include <optional>
@@ -20,8 +29,6 @@
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
-#else
-#include <unistd.h>
 #endif
 
 #include "engine/errors.h"
@@ -37,7 +44,7 @@ namespace engine = velmora::engine;
 namespace worker = velmora::worker;
 namespace frame = velmora::worker::frame;
 
-constexpr int kExitLost = 1;       // the reply could not be written
+constexpr int kExitLost = 1;       // the reply could not be written, or the window is gone mid-run
 constexpr int kExitMalformed = 2;  // the request is not one
 
 // How often the run's progress is passed on: the window's dialog shows it
@@ -48,62 +55,8 @@ struct Request {
   std::string radicand;
   std::optional<std::string> root;
   std::optional<std::int64_t> fractionDigits;
-  std::optional<std::string> numbers;
   std::optional<std::int64_t> precision;
 };
-
-// The next frame of standard input; nothing at its end or when it is not a
-// frame. Payloads are read straight into the frame's string.
-std::optional<worker::Frame> readFrame(worker::FrameReader& reader) {
-  while (!reader.hasFrame()) {
-    const std::span<char> space = reader.space();
-    const std::size_t got = std::fread(space.data(), 1, space.size(), stdin);
-    if (got == 0 || !reader.advance(got)) return std::nullopt;
-  }
-  return reader.take();
-}
-
-// The request up to its "run" frame; nothing, with `why` set, when it is not
-// a whole request.
-std::optional<Request> readRequest(std::string& why) {
-  worker::FrameReader reader;
-  Request request;
-  bool radicand = false;
-  for (;;) {
-    std::optional<worker::Frame> f = readFrame(reader);
-    if (!f) {
-      why = "the request ends before its run frame";
-      return std::nullopt;
-    }
-    if (f->name == frame::kRun) break;
-    if (f->name == frame::kRadicand) {
-      request.radicand = std::move(f->payload);
-      radicand = true;
-    } else if (f->name == frame::kRoot) {
-      request.root = std::move(f->payload);
-    } else if (f->name == frame::kFractionDigits) {
-      request.fractionDigits = worker::readNumber(f->payload);
-      if (!request.fractionDigits) why = "fraction-digits is not a number";
-    } else if (f->name == frame::kNumbers) {
-      request.numbers = std::move(f->payload);
-    } else if (f->name == frame::kPrecision) {
-      request.precision = worker::readNumber(f->payload);
-      if (!request.precision) why = "precision is not a number";
-    } else {
-      why = "unknown frame " + f->name;
-    }
-    if (!why.empty()) return std::nullopt;
-  }
-  if (!radicand || !request.precision) {
-    why = "the request lacks its radicand or precision";
-  } else if (request.root.has_value() != request.fractionDigits.has_value()) {
-    why = "a continuation needs both its root and fraction-digits";
-  } else if (request.numbers && !request.root) {
-    why = "numbers belong to a continuation";
-  }
-  if (!why.empty()) return std::nullopt;
-  return request;
-}
 
 bool writeAll(std::string_view bytes) {
   return std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size();
@@ -132,20 +85,157 @@ char outputBuffer[1 << 16];
   std::_Exit(written ? 0 : kExitLost);
 }
 
-// Runs the request; a refusal or exhausted memory is a failed run, as the
-// engine reports its own.
-engine::RunResult run(Request& request, const engine::RunControl& control) {
+// Standard input as frames. A thread of its own reads them as they come, so
+// that a cancel reaches the run going on, and the input's end while a run
+// goes on (the window gone: nobody waits for the result any more) ends the
+// worker where it stands. Without room for that thread (its stack counts
+// against the address-space limit) the frames are read when asked for: the
+// window's end then ends a run at its next progress frame (SIGPIPE), and a
+// cancel is read once the run is over.
+class Input {
+ public:
+  explicit Input(std::atomic<bool>& cancel) : cancel_(cancel) {
+    try {
+      std::thread([this] { readAll(); }).detach();
+      threaded_ = true;
+    } catch (const std::system_error&) {
+    }
+  }
+
+  // The next frame; nothing at the input's end or once it is malformed.
+  std::optional<worker::Frame> next() {
+    if (!threaded_) return readOne();
+    std::unique_lock lock(lock_);
+    arrived_.wait(lock, [this] { return !frames_.empty(); });
+    std::optional<worker::Frame> f = std::move(frames_.front());
+    frames_.pop_front();
+    return f;
+  }
+
+  bool malformed() const { return malformed_.load(); }
+  // A cancel was answered: the next run goes on until the next one.
+  void cancelAnswered() { cancel_.store(false); }
+  // While the worker is busy, the input's end ends it with `status`: a run
+  // with kExitLost, the numbers of a state replied with 0. Work begun after
+  // the input ended is not begun either.
+  void busy(int status) {
+    endStatus_.store(status);
+    if (ended_.load()) std::_Exit(status);
+  }
+  void idle() { endStatus_.store(kIdle); }
+
+ private:
+  std::optional<worker::Frame> readOne() {
+    while (!reader_.hasFrame()) {
+      const std::span<char> space = reader_.space();
+      const std::size_t got = std::fread(space.data(), 1, space.size(), stdin);
+      if (got == 0) return std::nullopt;
+      if (!reader_.advance(got)) {
+        malformed_.store(true);
+        return std::nullopt;
+      }
+    }
+    return reader_.take();
+  }
+
+  void readAll() {
+    for (;;) {
+      std::optional<worker::Frame> f;
+      try {
+        f = readOne();
+      } catch (const std::bad_alloc&) {
+        outOfMemory();  // a request longer than this process can hold
+      } catch (const std::length_error&) {
+        outOfMemory();
+      }
+      if (!f) ended_.store(true);
+      if (const int status = endStatus_.load(); !f && status != kIdle)
+        std::_Exit(malformed_.load() ? kExitMalformed : status);
+      if (f && f->name == frame::kCancel) cancel_.store(true);
+      const bool end = !f;
+      {
+        const std::lock_guard lock(lock_);
+        frames_.push_back(std::move(f));
+      }
+      arrived_.notify_one();
+      if (end) return;
+    }
+  }
+
+  std::atomic<bool>& cancel_;
+  worker::FrameReader reader_;
+  bool threaded_ = false;
+  std::atomic<bool> malformed_{false};
+  static constexpr int kIdle = -1;
+  std::atomic<int> endStatus_{kIdle};
+  std::atomic<bool> ended_{false};
+  std::mutex lock_;
+  std::condition_variable arrived_;
+  std::deque<std::optional<worker::Frame>> frames_;
+};
+
+// The next request up to its "run" frame. A worker that holds a state takes
+// a continuation of it ("precision" alone) and answers a cancel that comes
+// after its run is over; one that holds none takes a whole request. Nothing,
+// with `why` set, when the frames are not a request; nothing and `why` empty
+// when the input ends between requests of a worker that holds a state.
+std::optional<Request> readRequest(Input& input, bool holding, std::string& why) {
+  Request request;
+  bool radicand = false, any = false;
+  for (;;) {
+    std::optional<worker::Frame> f = input.next();
+    if (!f) {
+      if (input.malformed()) why = "a frame that is none";
+      else if (any || !holding) why = "the request ends before its run frame";
+      return std::nullopt;
+    }
+    if (f->name == frame::kCancel && holding && !any) {
+      input.cancelAnswered();
+      if (!writeFrame(frame::kCancelled, {})) std::_Exit(kExitLost);
+      continue;
+    }
+    any = true;
+    if (f->name == frame::kRun) break;
+    if (f->name == frame::kPrecision) {
+      request.precision = worker::readNumber(f->payload);
+      if (!request.precision) why = "precision is not a number";
+    } else if (holding) {
+      why = "a worker that holds a state takes only its continuation, not " + f->name;
+    } else if (f->name == frame::kRadicand) {
+      request.radicand = std::move(f->payload);
+      radicand = true;
+    } else if (f->name == frame::kRoot) {
+      request.root = std::move(f->payload);
+    } else if (f->name == frame::kFractionDigits) {
+      request.fractionDigits = worker::readNumber(f->payload);
+      if (!request.fractionDigits) why = "fraction-digits is not a number";
+    } else {
+      why = "unknown frame " + f->name;
+    }
+    if (!why.empty()) return std::nullopt;
+  }
+  if (!request.precision || (!holding && !radicand)) {
+    why = "the request lacks its radicand or precision";
+  } else if (request.root.has_value() != request.fractionDigits.has_value()) {
+    why = "a continuation needs both its root and fraction-digits";
+  }
+  if (!why.empty()) return std::nullopt;
+  return request;
+}
+
+// Runs the request, a continuation of `held` when there is one; a refusal or
+// exhausted memory is a failed run, as the engine reports its own.
+engine::RunResult run(Request& request, const std::optional<engine::RootState>& held,
+                      const engine::RunControl& control) {
   engine::RunResult failed;
   failed.status = engine::RunResult::Status::Failed;
   try {
+    if (held) return engine::continueRoot(*held, *request.precision, control);
     if (request.root) {
       // A continuation never reads the display copy: its memory is the run's.
       const engine::RootState state = engine::restoredState(request.radicand, std::move(*request.root),
                                                             *request.fractionDigits, false);
-      // Numbers that are not the state's own are left: the digits are.
-      if (request.numbers && !engine::takeNumbers(state, request.radicand, *request.numbers))
-        std::fprintf(stderr, "velmora-worker: the numbers sent are not the state's; continuing from its digits\n");
-      request.numbers.reset();
+      request.root.reset();
       return engine::continueRoot(state, *request.precision, control);
     }
     return engine::extract(request.radicand, *request.precision, control);
@@ -172,31 +262,22 @@ int main() {
   _setmode(_fileno(stdin), _O_BINARY);
   _setmode(_fileno(stdout), _O_BINARY);
 #endif
+  const std::string_view name = worker::errorName(engine::Error::OutOfMemory);
+  outOfMemoryReply = worker::frameHeader(frame::kFailed, name.size()) + std::string(name);
+  std::setvbuf(stdout, outputBuffer, _IOFBF, sizeof outputBuffer);
+  engine::setOutOfMemoryHandler(outOfMemory);
+
+  std::atomic<bool> cancel{false};
+  Input input(cancel);
   std::string why;
-  std::optional<Request> request = readRequest(why);
+  std::optional<Request> request = readRequest(input, false, why);
   if (!request) {
     std::fprintf(stderr, "velmora-worker: malformed request: %s\n", why.c_str());
     return kExitMalformed;
   }
 
-  // The end of standard input is the window gone: nobody waits for the
-  // result any more. Without room for the thread (its stack counts against
-  // the address-space limit) the window's end still ends the worker, at its
-  // next progress frame (SIGPIPE).
-  try {
-    std::thread([] {
-      while (std::fgetc(stdin) != EOF) {
-      }
-      std::_Exit(kExitLost);
-    }).detach();
-  } catch (const std::system_error&) {
-  }
-
-  const std::string_view name = worker::errorName(engine::Error::OutOfMemory);
-  outOfMemoryReply = worker::frameHeader(frame::kFailed, name.size()) + std::string(name);
-  std::setvbuf(stdout, outputBuffer, _IOFBF, sizeof outputBuffer);
-  engine::setOutOfMemoryHandler(outOfMemory);
   engine::RunControl control;
+  control.cancel = &cancel;
   // The window makes the text it shows from the root digits sent.
   control.display = false;
   auto last = std::chrono::steady_clock::now() - kProgressInterval;
@@ -208,32 +289,45 @@ int main() {
     lost = !writeFrame(frame::kProgress, worker::progressText(p));
   };
 
-  const engine::RunResult result = run(*request, control);
-  bool written = !lost;
-  if (written && result.done()) {
-    written = writeFrame(frame::kFractionDigits, std::to_string(result.state.fractionDigits)) &&
-              writeFrame(frame::kRoot, result.state.rootDigits.text()) &&
-              writeFrame(frame::kDone, {});
-    // The result is out; the numbers a continuation starts from follow. A
-    // state whose numbers cannot be had goes without them: the next
-    // continuation rebuilds them from the digits.
-    const bool zeroRoot = result.state.rootDigits.text().find_first_not_of('0') == std::string::npos;
-    if (written && !zeroRoot) {
-#ifndef _WIN32
-      // Below the window, which is showing the result meanwhile.
-      (void)nice(10);
-#endif
+  // The state replied last, which the next request continues.
+  std::optional<engine::RootState> held;
+  for (;;) {
+    input.busy(kExitLost);
+    engine::RunResult result = run(*request, held, control);
+    input.idle();
+    bool written = !lost;
+    if (written && result.done()) {
+      written = writeFrame(frame::kFractionDigits, std::to_string(result.state.fractionDigits)) &&
+                writeFrame(frame::kRoot, result.state.rootDigits.text()) &&
+                writeFrame(frame::kDone, {});
+      held = std::move(result.state);
+      // The result is out, and the window shows it; meanwhile the numbers
+      // the next continuation starts from are worked out, from what the run
+      // left. A cancel of that continuation, come meanwhile, stops them too;
+      // whatever stops them here, the continuation works them out itself
+      // (exhausted memory or a failed check then ends it as a run's own).
+      input.busy(0);
       try {
-        written = writeFrame(frame::kNumbers, engine::stateNumbers(result.state));
-      } catch (const std::bad_alloc&) {
-      } catch (const engine::ResultCheckFailed&) {
+        if (written) engine::workOutNumbers(*held, &cancel);
+      } catch (const std::exception&) {
       }
+      input.idle();
+    } else if (written && result.status == engine::RunResult::Status::Failed) {
+      // A run nobody can stop from here is never cancelled.
+      written = writeFrame(frame::kFailed, worker::errorName(result.error));
     }
-  } else if (written) {
-    // A run nobody can stop from here is never cancelled.
-    written = writeFrame(frame::kFailed, worker::errorName(result.error));
+    // A cancelled run replies nothing of its own: its cancel is answered
+    // when it is read, after the run.
+    std::fflush(stdout);
+    // Without the exit handlers: the reader thread may still hold the input.
+    if (!written) std::_Exit(kExitLost);
+    if (!held) std::_Exit(0);
+    request = readRequest(input, true, why);
+    if (!request && why.empty()) std::_Exit(0);
+    if (!request) {
+      std::fprintf(stderr, "velmora-worker: malformed request: %s\n", why.c_str());
+      std::fflush(stderr);
+      std::_Exit(kExitMalformed);
+    }
   }
-  // Without the exit handlers: the reader thread may still hold the input.
-  std::fflush(stdout);
-  std::_Exit(written ? 0 : kExitLost);
 }

@@ -51,7 +51,7 @@ mpz_class numberAt(std::string_view in, std::size_t at, std::size_t words) {
 
 }  // namespace
 
-std::string stateNumbers(const RootState& state, const std::atomic<bool>* stop) {
+void workOutNumbers(const RootState& state, const std::atomic<bool>* stop) {
   const StopScope scope(stop);
   // Background work, while the result is being shown: one core, the other
   // left to the window.
@@ -62,6 +62,12 @@ std::string stateNumbers(const RootState& state, const std::atomic<bool>* stop) 
   // pages the root's gave back: those of a continuation's peak.
   const std::uint64_t digits = NaturalAccess::hasText(state.rootDigits) ? state.rootDigits.text().size() : 0;
   const RunMemory memory((std::uint64_t{64} << 10) + 16 * digits);
+  (void)NaturalAccess::binary(state.rootDigits);
+  (void)NaturalAccess::binary(state.remainder);
+}
+
+std::string stateNumbers(const RootState& state, const std::atomic<bool>* stop) {
+  workOutNumbers(state, stop);
   const mpz_class& root = NaturalAccess::binary(state.rootDigits);
   const mpz_class& remainder = NaturalAccess::binary(state.remainder);
   std::string out;

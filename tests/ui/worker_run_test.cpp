@@ -6,11 +6,11 @@
 // suite starts).
 #include <csignal>
 
+#include <QDir>
 #include <QFile>
 #include <QMessageBox>
 #include <QRadioButton>
 #include <QProgressDialog>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include "engine/extraction.h"
@@ -35,6 +35,21 @@ bool ended(qint64 pid) {
   const QByteArray text = stat.readAll();
   const qsizetype close = text.lastIndexOf(')');
   return close >= 0 && text.mid(close + 2, 1) == "Z";
+}
+
+// Whether the process waits, none of its threads running.
+bool sleeping(qint64 pid) {
+  QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+  const QStringList threads = tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+  if (threads.isEmpty()) return false;
+  for (const QString& thread : threads) {
+    QFile stat(tasks.filePath(thread + QStringLiteral("/stat")));
+    if (!stat.open(QIODevice::ReadOnly)) return false;
+    const QByteArray text = stat.readAll();
+    const qsizetype close = text.lastIndexOf(')');
+    if (close < 0 || text.mid(close + 2, 1) != "S") return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -63,47 +78,50 @@ class WorkerRunTest : public QObject {
     form->Edit2->setText(QString::number(2 * first));
     QCOMPARE(form->rootState(), velmora::engine::extract("0,5", 2 * first).state);
     QCOMPARE(form->Edit1->text(), QString::fromStdString(form->rootState().display));
-    QCOMPARE(runs(), 2);
+    QCOMPARE(runs(), 1);  // in the worker that holds the state
 
     startPress(*form, QStringLiteral("3"), QStringLiteral("1000"));
     QCOMPARE(form->rootState(), velmora::engine::extract("3", 1000).state);
-    QCOMPARE(runs(), 2);
+    QCOMPARE(runs(), 1);
   }
 
-  // Each worker sends the numbers of the state it replied, and the next
-  // continuation of that state hands them to its worker: through a chain
-  // continued, cancelled, continued again, lowered and raised, every state
-  // is the engine's, and every continuation's request carries numbers.
-  void continuationsCarryTheWorkersNumbers() {
-    useWorker(QStringLiteral("tee -a '%1' | '%2'").arg(path("requests"), realWorker_));
+  // The worker that replied a state holds it, and continues it: through a
+  // chain continued, cancelled, continued again, lowered and raised, every
+  // state is the engine's, and one worker ran them all. Its cancelled
+  // continuation stops, and the worker waits, holding the state. A start
+  // press ends it.
+  void continuationsStayInTheWorkerThatHoldsTheState() {
+    useWorker(QStringLiteral("echo $$ >> '%1'\nexec '%2'").arg(path("pids"), realWorker_));
     const std::int32_t first = std::int32_t(velmora::ui::kWorkerRootDigits) + 1000;
     auto form = openWindow();
     startPress(*form, QStringLiteral("0,5"), QString::number(first));
     QCOMPARE(form->rootState(), velmora::engine::extract("0,5", first).state);
-    QCOMPARE(numbersSent(), 0);
-
     form->Edit2->setText(QString::number(2 * first));
     QCOMPARE(form->rootState(), velmora::engine::extract("0,5", 2 * first).state);
-    QCOMPARE(numbersSent(), 1);
 
     OnDialog<QProgressDialog> progress(
         [](QProgressDialog* dialog) { QTest::mouseClick(dialog->findChild<QPushButton*>(), Qt::LeftButton); });
     form->Edit2->setText(kLongPrecision);
     QVERIFY(progress.seen());
     QCOMPARE(form->Edit2->text(), QString::number(2 * first));
-    QCOMPARE(numbersSent(), 2);
+    QCOMPARE(pids().size(), 1);
+    const qint64 held = pids().front();
+    QTRY_VERIFY(sleeping(held));
 
     form->Edit2->setText(QString::number(3 * first));
     const RootState third = velmora::engine::extract("0,5", 3 * first).state;
     QCOMPARE(form->rootState(), third);
-    QCOMPARE(numbersSent(), 3);
-
     form->Edit2->setText(QString::number(first));
     QCOMPARE(form->rootState(), third);
     form->Edit2->setText(QString::number(3 * first + 10));
     QCOMPARE(form->rootState(), velmora::engine::extract("0,5", 3 * first + 10).state);
     QCOMPARE(form->Edit1->text(), QString::fromStdString(form->rootState().display));
-    QCOMPARE(numbersSent(), 4);
+    QCOMPARE(pids().size(), 1);
+
+    startPress(*form, QStringLiteral("0,7"), QString::number(first));
+    QCOMPARE(form->rootState(), velmora::engine::extract("0,7", first).state);
+    QCOMPARE(pids().size(), 2);
+    QTRY_VERIFY(ended(held));
   }
 
   void stoppingEndsTheWorkerAtOnce_data() {
@@ -234,14 +252,14 @@ class WorkerRunTest : public QObject {
     return file.readAll().trimmed().toLongLong();
   }
 
-  // The requests, as the workers read them, that carried numbers.
-  int numbersSent() const {
-    QFile file(path("requests"));
-    if (!file.open(QIODevice::ReadOnly)) return 0;
-    // A frame's header follows the payload before it, which ends in no line
-    // break: the numbers frame always follows fraction-digits.
-    return int(QString::fromLatin1(file.readAll())
-                   .count(QRegularExpression(QStringLiteral("fraction-digits \\d+\\n\\d+numbers \\d+\\n"))));
+  // The pids of the workers started, in turn.
+  QList<qint64> pids() const {
+    QList<qint64> all;
+    QFile file(path("pids"));
+    if (!file.open(QIODevice::ReadOnly)) return all;
+    for (const QByteArray& line : file.readAll().split('\n'))
+      if (!line.isEmpty()) all.append(line.toLongLong());
+    return all;
   }
 
   int runs() const {

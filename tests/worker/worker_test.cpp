@@ -36,11 +36,15 @@ std::string extraction(std::string_view radicand, std::int64_t precision) {
 }
 
 std::string continuation(std::string_view radicand, const engine::RootState& state,
-                         std::int64_t precision, const std::string* numbers = nullptr) {
+                         std::int64_t precision) {
   return frameOf(frame::kRadicand, radicand) + frameOf(frame::kRoot, state.rootDigits.text()) +
          frameOf(frame::kFractionDigits, std::to_string(state.fractionDigits)) +
-         (numbers != nullptr ? frameOf(frame::kNumbers, *numbers) : std::string()) +
          frameOf(frame::kPrecision, std::to_string(precision)) + frameOf(frame::kRun, "");
+}
+
+// The continuation of the state a worker holds.
+std::string heldContinuation(std::int64_t precision) {
+  return frameOf(frame::kPrecision, std::to_string(precision)) + frameOf(frame::kRun, "");
 }
 
 struct Reply {
@@ -94,21 +98,45 @@ class Worker {
     input_ = -1;
   }
 
-  // Reads the output to its end and waits for the worker.
+  // The next frame into `reply`; false at the output's end or a malformed
+  // frame (then not whole).
+  bool readFrame(Reply& reply) {
+    for (;;) {
+      const std::span<char> space = reader_.space();
+      const ssize_t n = read(output_, space.data(), space.size());
+      if (n <= 0) return false;
+      if (!reader_.advance(static_cast<std::size_t>(n))) {
+        reply.whole = false;
+        return false;
+      }
+      if (reader_.hasFrame()) {
+        reply.frames.push_back(reader_.take());
+        return true;
+      }
+    }
+  }
+
+  // The frames up to the end of the next reply (done, failed or cancelled),
+  // the worker left as it is; not whole when the output ends first.
+  Reply next() {
+    Reply reply;
+    while (readFrame(reply)) {
+      const std::string& name = reply.frames.back().name;
+      if (name == frame::kDone || name == frame::kFailed || name == frame::kCancelled) return reply;
+    }
+    reply.whole = false;
+    return reply;
+  }
+
+  // Reads the output to its end, ending the input once a reply is whole (a
+  // worker that holds a state waits for more), and waits for the worker.
   Reply finish() {
     Reply reply;
-    worker::FrameReader reader;
-    for (;;) {
-      const std::span<char> space = reader.space();
-      const ssize_t n = read(output_, space.data(), space.size());
-      if (n <= 0) break;
-      if (!reader.advance(static_cast<std::size_t>(n))) {
-        reply.whole = false;
-        break;
-      }
-      if (reader.hasFrame()) reply.frames.push_back(reader.take());
+    while (readFrame(reply)) {
+      const std::string& name = reply.frames.back().name;
+      if (name == frame::kDone || name == frame::kFailed) closeInput();
     }
-    reply.whole = reply.whole && reader.atBoundary();
+    reply.whole = reply.whole && reader_.atBoundary();
     int status = 0;
     waitpid(pid_, &status, 0);
     pid_ = -1;
@@ -119,6 +147,7 @@ class Worker {
  private:
   pid_t pid_ = -1;
   int input_ = -1, output_ = -1;
+  worker::FrameReader reader_;
 };
 
 Reply ask(const std::string& request, std::optional<rlim_t> addressSpace = std::nullopt) {
@@ -128,22 +157,18 @@ Reply ask(const std::string& request, std::optional<rlim_t> addressSpace = std::
 }
 
 // A whole reply of progress frames and then the state, rebuilt from the
-// radicand as the window rebuilds it; the numbers that follow it go to
-// `numbers` when given.
+// radicand as the window rebuilds it; `exitStatus` as finish() or next()
+// leaves it.
 engine::RootState stateOf(const Reply& reply, std::string_view radicand, std::int64_t precision,
-                          std::string* numbers = nullptr) {
+                          int exitStatus = 0) {
   EXPECT_TRUE(reply.whole);
-  EXPECT_EQ(reply.exitStatus, 0);
+  EXPECT_EQ(reply.exitStatus, exitStatus);
   std::optional<std::int64_t> fractionDigits;
   std::string root;
   bool done = false;
   std::int64_t digits = 0;
   for (const worker::Frame& f : reply.frames) {
-    if (done) {
-      EXPECT_EQ(f.name, frame::kNumbers) << "a frame after done";
-      if (numbers != nullptr) *numbers = f.payload;
-      continue;
-    }
+    EXPECT_FALSE(done) << "a frame after done: " << f.name;
     if (f.name == frame::kProgress) {
       const auto p = worker::readProgress(f.payload);
       EXPECT_TRUE(p) << f.payload;
@@ -218,33 +243,60 @@ TEST(Worker, ContinuationRepliesTheEnginesState) {
   }
 }
 
-// The numbers a worker sends after its state carry a continuation in the
-// next worker, link after link, and numbers that are not the state's own are
-// left there for its digits: the engine's state every time.
-TEST(Worker, ContinuationsFromNumbersReplyTheEnginesState) {
+// A worker that replied its state holds it and continues it, link after
+// link: through continuations, a cancelled one, a cancel that comes after its
+// run got done, a refused one and a cancel with no run at all, every state is
+// the engine's fresh one; a request that is not a continuation ends it.
+TEST(Worker, HeldStateContinuesThroughCancelsAndFailures) {
   const std::string radicand = "0,0005";
-  std::string numbers;
-  const engine::RunResult fresh = engine::extract(radicand, 3000);
-  ASSERT_TRUE(fresh.done());
-  engine::RootState held = stateOf(ask(extraction(radicand, 3000)), radicand, 3000, &numbers);
-  ASSERT_EQ(held, fresh.state);
-  ASSERT_FALSE(numbers.empty());
-  const std::string others = numbers;
+  const auto fresh = [&](std::int64_t precision) { return engine::extract(radicand, precision).state; };
+  Worker w;
+  w.send(extraction(radicand, 3000));
+  EXPECT_EQ(stateOf(w.next(), radicand, 3000, -1), fresh(3000));
   for (const std::int64_t precision : {3001, 7000, 16000}) {
     SCOPED_TRACE(precision);
-    const engine::RunResult continued = engine::continueRoot(held, precision);
-    ASSERT_TRUE(continued.done());
-    std::string next;
-    const engine::RootState replied =
-        stateOf(ask(continuation(radicand, held, precision, &numbers)), radicand, precision, &next);
-    EXPECT_EQ(replied, continued.state);
-    EXPECT_EQ(replied.remainder.text(), continued.state.remainder.text());
-    // Another state's numbers: the digits carry the continuation instead.
-    EXPECT_EQ(stateOf(ask(continuation(radicand, held, precision, &others)), radicand, precision),
-              continued.state);
-    held = replied;
-    numbers = next;
+    w.send(heldContinuation(precision));
+    const engine::RootState replied = stateOf(w.next(), radicand, precision, -1);
+    EXPECT_EQ(replied, fresh(precision));
+    EXPECT_EQ(replied.remainder.text(), fresh(precision).remainder.text());
   }
+
+  // Cancelled in the middle, once its progress shows: the answer, and no
+  // state. The next continuation is the held state's.
+  w.send(heldContinuation(100000000));
+  Reply cancelled;
+  ASSERT_TRUE(w.readFrame(cancelled));
+  EXPECT_EQ(cancelled.frames.back().name, frame::kProgress);
+  w.send(frameOf(frame::kCancel, ""));
+  cancelled = w.next();
+  ASSERT_TRUE(cancelled.whole);
+  for (const worker::Frame& f : cancelled.frames)
+    EXPECT_TRUE(f.name == frame::kProgress || f.name == frame::kCancelled) << f.name;
+  w.send(heldContinuation(16500));
+  EXPECT_EQ(stateOf(w.next(), radicand, 16500, -1), fresh(16500));
+
+  // A cancel that may come before or after the run got done, answered
+  // either way; then one with no run at all, answered at once.
+  w.send(heldContinuation(17000) + frameOf(frame::kCancel, ""));
+  const Reply raced = w.next();
+  ASSERT_TRUE(raced.whole);
+  if (raced.frames.back().name == frame::kDone) EXPECT_EQ(w.next().frames.back().name, frame::kCancelled);
+  w.send(frameOf(frame::kCancel, ""));
+  const Reply idle = w.next();
+  ASSERT_EQ(idle.frames.size(), 1U);
+  EXPECT_EQ(idle.frames.back().name, frame::kCancelled);
+
+  // Refused: the state stays held.
+  w.send(heldContinuation(4611686018427387904));
+  EXPECT_EQ(w.next().frames.back().payload, "out-of-memory");
+  w.send(heldContinuation(20000));
+  EXPECT_EQ(stateOf(w.next(), radicand, 20000, -1), fresh(20000));
+
+  // A request that is not a continuation of the state held.
+  w.send(extraction(radicand, 5));
+  const Reply malformed = w.finish();
+  EXPECT_EQ(malformed.exitStatus, 2);
+  EXPECT_TRUE(malformed.frames.empty());
 }
 
 TEST(Worker, RefusedRunIsAFailedReply) {

@@ -71,10 +71,10 @@ engine::RunResult LongRun::run(const Work& work, const ProgressCaptions& caption
   QPointer<QProgressDialog> dialog;
   QTimer refresh;
   QTimer delay;
-  // Numbers are held for the state they belong to, and only while it is the
-  // one being continued: any other run lets them go.
-  if (!(work.worker && work.worker->from && numbers_->belongTo(*work.worker->from))) numbers_->clear();
-  RunTask task(work, control, numbers_);
+  // The worker holds its state, and its memory, only while that is the one
+  // being continued: any other run ends it.
+  if (!(work.worker && work.worker->from && held_.holds(*work.worker->from))) held_.end();
+  RunTask task(work, control, &held_);
   // The run is over: the dialog leaves the screen in the same turn of the
   // event loop that learns of it (the turn's end sends the window system its
   // requests), not once the result has been shown.

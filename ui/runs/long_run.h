@@ -3,7 +3,6 @@
 
 #include <atomic>
 #include <exception>
-#include <memory>
 
 #include "engine/extraction.h"
 #include "window/captions.h"
@@ -51,8 +50,9 @@ class LongRun {
 
  private:
   QWidget* window_;
-  // The numbers of the last state a worker replied, for its continuation.
-  std::shared_ptr<WorkerNumbers> numbers_ = std::make_shared<WorkerNumbers>();
+  // The worker that holds the last state a worker replied, for its
+  // continuation.
+  HeldWorker held_;
   std::atomic<bool> cancel_{false};
   RunTask* task_ = nullptr;  // the current run's
   bool busy_ = false;

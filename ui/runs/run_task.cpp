@@ -67,11 +67,10 @@ RunWork RunWork::continuation(engine::RootState state, std::string radicand,
   return work;
 }
 
-RunTask::RunTask(const RunWork& work, const engine::RunControl& control,
-                 std::shared_ptr<WorkerNumbers> numbers)
+RunTask::RunTask(const RunWork& work, const engine::RunControl& control, HeldWorker* held)
     : work_(work), control_(control) {
   if (work_.worker) {
-    worker_ = std::make_unique<WorkerRun>(*work_.worker, control_, std::move(numbers));
+    worker_ = std::make_unique<WorkerRun>(*work_.worker, control_, held);
     connect(worker_.get(), &WorkerRun::finished, this, &RunTask::finished);
   } else {
     connect(&watcher_, &QFutureWatcherBase::finished, this, &RunTask::finished);

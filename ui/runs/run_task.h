@@ -53,10 +53,10 @@ struct RunWork {
 class RunTask : public QObject {
   Q_OBJECT
  public:
-  // Both are read until the task is destroyed. A worker's numbers go to
-  // `numbers`, and come from there for a continuation of their state.
-  RunTask(const RunWork& work, const engine::RunControl& control,
-          std::shared_ptr<WorkerNumbers> numbers = nullptr);
+  // Both are read until the task is destroyed. A worker that replies its
+  // state goes on holding it in `held`, and a continuation of that state
+  // runs there.
+  RunTask(const RunWork& work, const engine::RunControl& control, HeldWorker* held = nullptr);
   ~RunTask() override;
 
   void start();

@@ -8,7 +8,6 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
-#include <QPointer>
 
 #include "engine/radicand.h"
 #include "engine/restored_state.h"
@@ -108,56 +107,6 @@ engine::RunResult failedWith(engine::Error error) {
   return result;
 }
 
-// A worker that has replied its state and works out the numbers of it, read
-// on after its run is over, until they are in or the worker is ended.
-class NumbersCatcher : public QObject {
- public:
-  NumbersCatcher(QProcess* process, worker::FrameReader reader, RepliedState replied,
-                 std::shared_ptr<WorkerNumbers> numbers)
-      : process_(process), reader_(std::move(reader)), replied_(std::move(replied)), numbers_(std::move(numbers)) {
-    connect(process_, &QProcess::readyReadStandardOutput, this, &NumbersCatcher::read);
-    connect(process_, &QProcess::finished, this, [this] {
-      read();
-      stop();
-    });
-    read();
-  }
-
-  // Whether the numbers coming are those of `state`.
-  bool sends(const engine::RootState& state) const { return replied_.of(state); }
-
-  // Ends the worker, and this object with it.
-  void stop() {
-    if (process_ == nullptr) return;
-    letProcessGo(std::exchange(process_, nullptr), this, true);
-    deleteLater();
-  }
-
- private:
-  void read() {
-    if (process_ == nullptr) return;
-    try {
-      const Reading reading = readFrames(process_, reader_, [this](worker::Frame f) {
-        if (f.name != frame::kNumbers) return true;
-        numbers_->hold(replied_, std::move(f.payload));
-        return false;
-      });
-      if (reading == Reading::Waiting) return;
-    } catch (const std::bad_alloc&) {
-    } catch (const std::length_error&) {
-    }
-    stop();
-  }
-
-  QProcess* process_;
-  worker::FrameReader reader_;
-  RepliedState replied_;
-  std::shared_ptr<WorkerNumbers> numbers_;
-};
-
-// The one worker still sending numbers, if any.
-QPointer<NumbersCatcher> sending;
-
 }  // namespace
 
 QString workerProgram() {
@@ -172,9 +121,105 @@ QString workerProgram() {
   return {};
 }
 
-WorkerRun::WorkerRun(WorkerRequest request, const engine::RunControl& control,
-                     std::shared_ptr<WorkerNumbers> numbers)
-    : request_(std::move(request)), control_(control), numbers_(std::move(numbers)), process_(new QProcess) {
+HeldWorker::HeldWorker() {
+  wait_.setSingleShot(true);
+  connect(&wait_, &QTimer::timeout, this, &HeldWorker::end);
+}
+
+HeldWorker::~HeldWorker() {
+  if (process_ != nullptr) letProcessGo(std::exchange(process_, nullptr), this, true);
+}
+
+bool HeldWorker::holds(const engine::RootState& state) const {
+  return process_ != nullptr && process_->state() == QProcess::Running && state_ && state_->of(state);
+}
+
+void HeldWorker::hold(QProcess* process, worker::FrameReader reader, RepliedState state, bool cancelling) {
+  end();
+  process_ = process;
+  reader_ = std::move(reader);
+  state_ = std::move(state);
+  cancelling_ = cancelling;
+  replaced_ = false;
+  connect(process_, &QProcess::readyReadStandardOutput, this, &HeldWorker::read);
+  connect(process_, &QProcess::finished, this, &HeldWorker::end);
+  if (cancelling_) wait_.start(kCancelWaitMs);
+  read();
+}
+
+QProcess* HeldWorker::take(worker::FrameReader& reader) {
+  wait_.stop();
+  state_.reset();
+  cancelling_ = false;
+  reader = std::exchange(reader_, worker::FrameReader());
+  QProcess* process = std::exchange(process_, nullptr);
+  if (process != nullptr) process->disconnect(this);
+  return process;
+}
+
+void HeldWorker::end() {
+  wait_.stop();
+  state_.reset();
+  cancelling_ = false;
+  reader_ = worker::FrameReader();
+  if (process_ != nullptr) letProcessGo(std::exchange(process_, nullptr), this, true);
+  emit settled();
+}
+
+// A held worker says nothing until it is asked; one that was told to cancel
+// says "cancelled", after what is left of the run's own reply.
+void HeldWorker::read() {
+  if (process_ == nullptr) return;
+  bool fault = false, answered = false;
+  try {
+    const Reading reading = readFrames(process_, reader_, [&](worker::Frame f) {
+      if (!cancelling_) {
+        fault = true;
+      } else if (f.name == frame::kCancelled) {
+        answered = true;
+      } else if (f.name == frame::kFractionDigits || f.name == frame::kRoot || f.name == frame::kDone) {
+        replaced_ = true;  // the run got done first: the worker holds its state now
+      } else if (f.name != frame::kProgress && f.name != frame::kFailed) {
+        fault = true;
+      }
+      return !fault && !answered;
+    });
+    fault = fault || reading == Reading::Broken;
+  } catch (const std::bad_alloc&) {
+    fault = true;
+  } catch (const std::length_error&) {
+    fault = true;
+  }
+  if (fault || (answered && replaced_)) {
+    end();
+  } else if (answered) {
+    wait_.stop();
+    cancelling_ = false;
+    emit settled();
+  }
+}
+
+WorkerRun::WorkerRun(WorkerRequest request, const engine::RunControl& control, HeldWorker* held)
+    : request_(std::move(request)), control_(control), held_(held) {}
+
+WorkerRun::~WorkerRun() {
+  if (process_ != nullptr && process_->state() != QProcess::NotRunning && held_ != nullptr) {
+    // A worker that replied its state holds it; one whose continuation of
+    // the state it held failed holds that one still.
+    std::optional<RepliedState> holding = replied_;
+    if (!holding && adopted_ && failure_)
+      holding = RepliedState{request_.from->rootDigits, request_.from->fractionDigits};
+    if (holding) {
+      process_->disconnect(this);
+      held_->hold(std::exchange(process_, nullptr), std::move(reader_), std::move(*holding), false);
+      return;
+    }
+  }
+  if (process_ != nullptr && process_->state() != QProcess::NotRunning) process_->kill();
+  letGo();
+}
+
+void WorkerRun::listen() {
   connect(process_, &QProcess::bytesWritten, this, &WorkerRun::writeRequest);
   connect(process_, &QProcess::readyReadStandardOutput, this, &WorkerRun::readReply);
   connect(process_, &QProcess::readyReadStandardError, this, &WorkerRun::readErrors);
@@ -187,34 +232,40 @@ WorkerRun::WorkerRun(WorkerRequest request, const engine::RunControl& control,
   });
 }
 
-WorkerRun::~WorkerRun() {
-  // A worker that replied its state goes on to send the numbers of it.
-  if (process_ != nullptr && process_->state() != QProcess::NotRunning && replied_ && numbers_) {
-    QProcess* process = std::exchange(process_, nullptr);
-    process->disconnect(this);
-    sending = new NumbersCatcher(process, std::move(reader_), *replied_, numbers_);
-    return;
-  }
-  if (process_ != nullptr && process_->state() != QProcess::NotRunning) process_->kill();
-  letGo();
-}
-
 void WorkerRun::start() {
-  // The numbers of the state this run continues are worth the wait: without
-  // them the worker would rebuild them from the digits, which costs more
-  // than what is left of their making. Any other run ends their worker.
-  if (sending) {
-    if (request_.from && numbers_ && sending->sends(*request_.from)) {
-      connect(sending, &QObject::destroyed, this, &WorkerRun::launch);
+  if (finished_) return;
+  if (held_ != nullptr && request_.from && held_->holds(*request_.from)) {
+    // Back from a cancel in a moment, or ended: then a worker of its own.
+    if (!held_->ready()) {
+      connect(held_, &HeldWorker::settled, this, &WorkerRun::start, Qt::SingleShotConnection);
       return;
     }
-    sending->stop();
+    adopt();
+    return;
   }
+  if (held_ != nullptr) held_->end();
   launch();
 }
 
+// The request's frames, the payloads read where they lie.
+void WorkerRun::add(std::string_view name, std::string_view payload) {
+  headers_.push_back(worker::frameHeader(name, payload.size()));
+  pieces_.push_back(headers_.back());
+  pieces_.push_back(payload);
+}
+
+void WorkerRun::adopt() {
+  adopted_ = true;
+  process_ = held_->take(reader_);
+  listen();
+  headers_.push_back(std::to_string(request_.precision));
+  add(frame::kPrecision, headers_.back());
+  add(frame::kRun, {});
+  oomKillsBefore_ = oomKills();
+  writeRequest();
+}
+
 void WorkerRun::launch() {
-  if (finished_ || process_ == nullptr) return;
   const QString program = workerProgram();
   if (program.isEmpty()) {
     qWarning("velmora: no worker program: %s names none, and there is none in %s or %s",
@@ -224,31 +275,21 @@ void WorkerRun::launch() {
     fail(engine::Error::Unexpected);
     return;
   }
-  // The request's frames, the payloads read where they lie.
-  const auto add = [this](std::string_view name, std::string_view payload) {
-    headers_.push_back(worker::frameHeader(name, payload.size()));
-    pieces_.push_back(headers_.back());
-    pieces_.push_back(payload);
-  };
   add(frame::kRadicand, request_.radicand);
   if (request_.from) {
     add(frame::kRoot, request_.from->rootDigits.text());
     headers_.push_back(std::to_string(request_.from->fractionDigits));
-    const std::string& fractionDigits = headers_.back();
-    add(frame::kFractionDigits, fractionDigits);
-    if (numbers_ && numbers_->belongTo(*request_.from)) {
-      numbersSent_ = numbers_->bytes;  // held until written
-      add(frame::kNumbers, *numbersSent_);
-    }
+    add(frame::kFractionDigits, headers_.back());
   }
   headers_.push_back(std::to_string(request_.precision));
-  const std::string& precision = headers_.back();
-  add(frame::kPrecision, precision);
+  add(frame::kPrecision, headers_.back());
   add(frame::kRun, {});
 
   oomKillsBefore_ = oomKills();
+  process_ = new QProcess;
+  listen();
   process_->start(program, {});
-  if (!finished_ && process_->state() != QProcess::NotRunning) writeRequest();
+  if (!finished_ && process_ != nullptr && process_->state() != QProcess::NotRunning) writeRequest();
 }
 
 void WorkerRun::writeRequest() {
@@ -303,13 +344,7 @@ void WorkerRun::take(worker::Frame f) {
     // The result is whole: it is shown now, while the worker goes on to
     // work out its numbers.
     if (!broken_ && rootDigits_ && fractionDigits_) complete();
-  } else if (f.name == frame::kNumbers) {
-    if (!replied_ || !numbers_) return;
-    numbers_->hold(*replied_, std::move(f.payload));
   } else if (f.name == frame::kFailed) {
-    // Past done, the worker found no memory for the numbers: the result
-    // stands.
-    if (finished_) return;
     failure_ = worker::errorNamed(f.payload);
     broken_ = !failure_;
   } else {
@@ -354,8 +389,22 @@ void WorkerRun::complete() {
 }
 
 void WorkerRun::kill() {
+  if (finished_) return;
   engine::RunResult cancelled;
   cancelled.status = engine::RunResult::Status::Cancelled;
+  if (adopted_ && held_ != nullptr && process_ != nullptr && process_->state() == QProcess::Running) {
+    // The worker stops at its next check and holds the state it held: the
+    // run is over for the window now, and the state's next continuation
+    // waits for that answer.
+    const std::string header = worker::frameHeader(frame::kCancel, 0);
+    if (process_->write(header.data(), qint64(header.size())) == qint64(header.size())) {
+      process_->disconnect(this);
+      held_->hold(std::exchange(process_, nullptr), std::move(reader_),
+                  RepliedState{request_.from->rootDigits, request_.from->fractionDigits}, true);
+      finish(std::move(cancelled));
+      return;
+    }
+  }
   end(std::move(cancelled));
 }
 

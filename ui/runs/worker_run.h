@@ -5,14 +5,15 @@
 
 #include <cstdint>
 #include <deque>
-#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <QObject>
 #include <QProcess>
 #include <QString>
+#include <QTimer>
 
 #include "engine/extraction.h"
 #include "engine/root_state.h"
@@ -28,11 +29,6 @@ struct WorkerRequest {
   std::optional<engine::RootState> from;  // a continuation's state
 };
 
-// The numbers (root and remainder in binary) that the last worker sent
-// after its result, and the state they belong to: a continuation of that
-// state hands them to its worker, which then need not rebuild them from the
-// digits. Opaque bytes to the window; the worker that takes them checks
-// them. One for the window's life, shared with a worker still sending them.
 // The state a worker replied, told by its root digits and its count of
 // digits after the comma.
 struct RepliedState {
@@ -44,16 +40,46 @@ struct RepliedState {
   }
 };
 
-struct WorkerNumbers {
-  RepliedState state;
-  std::shared_ptr<const std::string> bytes;
+// The worker that replied the window's last long state and holds it, its
+// root and remainder in binary: a continuation of that state runs there from
+// a request of two frames, sends no digits and rebuilds nothing. One for the
+// window's life (LongRun's); a run of any other state ends it. A continuation
+// cancelled in it stops at its next check, and the worker holds the earlier
+// state again: ready once it says so, ended when it has not within
+// kCancelWaitMs.
+class HeldWorker : public QObject {
+  Q_OBJECT
+ public:
+  static constexpr int kCancelWaitMs = 2000;
 
-  bool belongTo(const engine::RootState& s) const { return bytes && state.of(s); }
-  void hold(const RepliedState& of, std::string payload) {
-    state = of;
-    bytes = std::make_shared<const std::string>(std::move(payload));
-  }
-  void clear() { *this = WorkerNumbers(); }
+  HeldWorker();
+  ~HeldWorker() override;
+
+  // Whether the worker holds `state`, ready or on its way back from a cancel.
+  bool holds(const engine::RootState& state) const;
+  bool ready() const { return !cancelling_; }
+  // Takes over `process`, which holds `state` and replies through `reader`;
+  // `cancelling`: it was told to cancel the continuation it runs, and holds
+  // `state` again once it says so. Any worker held before is ended.
+  void hold(QProcess* process, worker::FrameReader reader, RepliedState state, bool cancelling);
+  // The worker, handed over to the run that continues its state.
+  QProcess* take(worker::FrameReader& reader);
+  // Ends the worker, if there is one.
+  void end();
+
+ signals:
+  // The worker is ready after a cancel, or gone.
+  void settled();
+
+ private:
+  void read();
+
+  QProcess* process_ = nullptr;
+  worker::FrameReader reader_;
+  std::optional<RepliedState> state_;
+  bool cancelling_ = false;
+  bool replaced_ = false;  // the run replied its state before it read the cancel
+  QTimer wait_;
 };
 
 // The worker program: the file that $VELMORA_WORKER names when it is set;
@@ -71,20 +97,20 @@ QString workerProgram();
 // a failed run: Error::OutOfMemory when its last words say so or the kernel's
 // OOM killer ended it, else Error::Unexpected.
 //
-// A worker that has replied a state goes on to send its numbers; they land
-// in `numbers`, also once this object is gone. The next run ends such a
-// worker, unless it continues that very state: it then waits for them.
+// A worker that has replied a state goes on holding it, in `held`, also once
+// this object is gone; a continuation of that state runs there, and its
+// Cancel leaves the worker holding the state.
 class WorkerRun : public QObject {
   Q_OBJECT
  public:
-  WorkerRun(WorkerRequest request, const engine::RunControl& control,
-            std::shared_ptr<WorkerNumbers> numbers = nullptr);
+  WorkerRun(WorkerRequest request, const engine::RunControl& control, HeldWorker* held = nullptr);
   ~WorkerRun() override;
 
   // Starts the worker and sends the request; failing to start ends the run.
   void start();
   bool isFinished() const { return finished_; }
-  // Ends the worker at once, whatever it is doing: the run is over, cancelled.
+  // The run is over, cancelled: the worker is ended at once, whatever it is
+  // doing, or, when it holds the state the run continues, told to stop.
   void kill();
   // The run's outcome, once finished.
   engine::RunResult takeResult() { return std::move(result_); }
@@ -93,8 +119,12 @@ class WorkerRun : public QObject {
   void finished();
 
  private:
-  // Starts the worker once no earlier one is still sending numbers.
+  // Starts a worker for the request.
   void launch();
+  // Continues in the held worker.
+  void adopt();
+  void listen();
+  void add(std::string_view name, std::string_view payload);
   void writeRequest();
   void readReply();
   void readErrors();
@@ -111,11 +141,11 @@ class WorkerRun : public QObject {
 
   WorkerRequest request_;
   const engine::RunControl& control_;
-  std::shared_ptr<WorkerNumbers> numbers_;
-  std::shared_ptr<const std::string> numbersSent_;
-  // The state of the reply, once done, whose numbers follow.
+  HeldWorker* held_;
+  // The state of the reply, once done, which the worker holds.
   std::optional<RepliedState> replied_;
-  QProcess* process_;
+  QProcess* process_ = nullptr;
+  bool adopted_ = false;  // the worker held the state before this run
   // The request as pieces written in turn, so that a gigabyte of root digits
   // goes out in pieces from the state's own text and is never copied whole.
   std::deque<std::string> headers_;  // a deque: the pieces point into its strings

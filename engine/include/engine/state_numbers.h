@@ -22,6 +22,11 @@ namespace velmora::engine {
 // the memory is not there, ResultCheckFailed when a number fails its check.
 std::string stateNumbers(const RootState& state, const std::atomic<bool>* stop = nullptr);
 
+// Works out, in the same way and on one core, whichever of the root and
+// remainder in binary `state` does not hold yet, and keeps them in it: a
+// process that goes on holding the state continues it from them.
+void workOutNumbers(const RootState& state, const std::atomic<bool>* stop = nullptr);
+
 // Gives `state`, rebuilt from its text by restoredState(radicandText, ...),
 // the numbers stateNumbers() made for it in another process, once they are
 // checked against its root digits and the radicand: the identity

@@ -13,17 +13,8 @@
 //   radicand         the radicand text of the start press, as typed (UTF-8)
 //   root             continuation only: the root digits held
 //   fraction-digits  continuation only: the digits after the comma held
-//   numbers          continuation only, when the window has them: the
-//                    numbers frame an earlier worker replied for the state
-//                    (engine::stateNumbers), which the worker takes once they
-//                    pass their check against the root digits and the
-//                    radicand (engine::takeNumbers), and otherwise leaves,
-//                    rebuilding the state from its digits
 //   precision        the digits after the comma asked for
 //   run              empty: the request is complete
-// The window keeps the worker's standard input open until it has the reply:
-// the input's end (the window gone) ends the worker where it stands, with
-// status 1.
 //
 // The reply, worker to window:
 //   progress         "<digits> <precision> <work>" as engine::Progress holds
@@ -34,18 +25,29 @@
 //   fraction-digits  the digits after the comma of the result
 //   root             the root digits
 //   done             empty: the result is whole, and the window shows it
-//   numbers          the root and remainder in binary (engine::stateNumbers),
-//                    worked out after done from what the run left, so that
-//                    the next continuation starts from them; a window that
-//                    has moved on ends the worker before it comes
 // or
 //   failed           the error's name (errorName below)
-// and the worker exits with status 0. A malformed request ends it with
-// status 2 and a line on standard error, a reply it cannot write with
-// status 1. Any other end (a signal, a reply cut short) is a run that did not
-// finish; "Out of memory." (the engine's last word when GMP finds no memory
-// after all) or GMP's "Cannot allocate memory" on standard error tells
-// exhausted memory.
+//
+// A worker that replied a state holds it, its root and remainder in binary
+// (worked out after done, while the window shows the result), and waits for
+// the next request, which is a continuation of that state:
+//   precision        the digits after the comma asked for
+//   run              empty
+// with the reply as above. While such a continuation goes on, the window may
+// send
+//   cancel           empty: the run stops at its next check, and the worker
+//                    holds the state it held before
+// to which the worker replies, once no run goes on (after the run's own
+// reply, should it have ended first),
+//   cancelled        empty
+// A worker that holds no state (its run failed) exits with status 0 after its
+// reply; one that holds a state exits with status 0 when its input ends. The
+// input's end while a run goes on (the window gone) ends the worker where it
+// stands, with status 1. A malformed request ends it with status 2 and a line
+// on standard error, a reply it cannot write with status 1. Any other end (a
+// signal, a reply cut short) is a run that did not finish; "Out of memory."
+// (the engine's last word when GMP finds no memory after all) or GMP's
+// "Cannot allocate memory" on standard error tells exhausted memory.
 #pragma once
 
 #include <charconv>
@@ -70,12 +72,13 @@ namespace frame {
 inline constexpr std::string_view kRadicand = "radicand";
 inline constexpr std::string_view kRoot = "root";
 inline constexpr std::string_view kFractionDigits = "fraction-digits";
-inline constexpr std::string_view kNumbers = "numbers";
 inline constexpr std::string_view kPrecision = "precision";
 inline constexpr std::string_view kRun = "run";
 inline constexpr std::string_view kProgress = "progress";
 inline constexpr std::string_view kDone = "done";
 inline constexpr std::string_view kFailed = "failed";
+inline constexpr std::string_view kCancel = "cancel";
+inline constexpr std::string_view kCancelled = "cancelled";
 }  // namespace frame
 
 // The name of an error in a failed frame, and back; nothing for a name that
