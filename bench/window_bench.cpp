@@ -224,18 +224,23 @@ QList<QByteArray> statFields(qint64 pid) {
   return text.mid(text.lastIndexOf(')') + 2).split(' ');
 }
 
-// The workers this process started that have not ended.
+// The workers this process started that have not ended, from its threads'
+// lists of children: cheap enough to read every few milliseconds.
 QList<qint64> workerChildren() {
   QList<qint64> workers;
-  for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-    bool number = false;
-    const qint64 pid = entry.toLongLong(&number);
-    if (!number) continue;
-    const QList<QByteArray> fields = statFields(pid);
-    QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
-    if (fields.size() > 1 && fields[1].toLongLong() == getpid() && fields[0] != "Z" &&
-        comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == "velmora-worker")
-      workers.append(pid);
+  const QDir tasks(QStringLiteral("/proc/self/task"));
+  for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    QFile children(tasks.filePath(task + QStringLiteral("/children")));
+    if (!children.open(QIODevice::ReadOnly)) continue;
+    for (const QByteArray& child : children.readAll().split(' ')) {
+      const qint64 pid = child.trimmed().toLongLong();
+      if (pid <= 0) continue;
+      QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
+      const QList<QByteArray> fields = statFields(pid);
+      if (!fields.isEmpty() && fields[0] != "Z" && comm.open(QIODevice::ReadOnly) &&
+          comm.readAll().trimmed() == "velmora-worker")
+        workers.append(pid);
+    }
   }
   return workers;
 }

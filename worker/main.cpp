@@ -29,6 +29,9 @@
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
+#include <windows.h>
+#else
+#include <unistd.h>
 #endif
 
 #include "engine/errors.h"
@@ -254,6 +257,35 @@ engine::RunResult run(Request& request, const std::optional<engine::RootState>& 
   return failed;
 }
 
+// The numbers the next continuation of `state` starts from, worked out
+// from what its run left while the window shows the result: on a thread of
+// its own at a lower priority, inherited by the product's helper thread, so
+// that the window paints first; the thread that runs requests keeps its own.
+// A cancel of that continuation, come meanwhile, stops them too; whatever
+// stops them here, the continuation works them out itself (exhausted memory
+// or a failed check then ends it as a run's own).
+void workOutNumbersBelowTheWindow(const engine::RootState& state, const std::atomic<bool>* stop) {
+  const auto work = [&] {
+    try {
+      engine::workOutNumbers(state, stop);
+    } catch (const std::exception&) {
+    }
+  };
+  try {
+    std::thread([&] {
+#ifdef _WIN32
+      SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_BELOW_NORMAL);
+#else
+      // Linux keeps the nice value for each thread.
+      (void)nice(10);
+#endif
+      work();
+    }).join();
+  } catch (const std::system_error&) {
+    work();  // no room for the thread: here, at the run's priority
+  }
+}
+
 }  // namespace
 
 int main() {
@@ -301,16 +333,8 @@ int main() {
                 writeFrame(frame::kRoot, result.state.rootDigits.text()) &&
                 writeFrame(frame::kDone, {});
       held = std::move(result.state);
-      // The result is out, and the window shows it; meanwhile the numbers
-      // the next continuation starts from are worked out, from what the run
-      // left. A cancel of that continuation, come meanwhile, stops them too;
-      // whatever stops them here, the continuation works them out itself
-      // (exhausted memory or a failed check then ends it as a run's own).
       input.busy(0);
-      try {
-        if (written) engine::workOutNumbers(*held, &cancel);
-      } catch (const std::exception&) {
-      }
+      if (written) workOutNumbersBelowTheWindow(*held, &cancel);
       input.idle();
     } else if (written && result.status == engine::RunResult::Status::Failed) {
       // A run nobody can stop from here is never cancelled.

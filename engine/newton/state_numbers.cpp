@@ -53,11 +53,6 @@ mpz_class numberAt(std::string_view in, std::size_t at, std::size_t words) {
 
 void workOutNumbers(const RootState& state, const std::atomic<bool>* stop) {
   const StopScope scope(stop);
-  // Background work, while the result is being shown: one core, the other
-  // left to the window.
-  Tuning oneCore = tuning();
-  oneCore.twoThreads = false;
-  const TuningScope oneCoreScope(&oneCore);
   // One plan for both numbers, so that the remainder's products find the
   // pages the root's gave back: those of a continuation's peak.
   const std::uint64_t digits = NaturalAccess::hasText(state.rootDigits) ? state.rootDigits.text().size() : 0;

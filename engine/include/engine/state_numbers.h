@@ -16,15 +16,16 @@ namespace velmora::engine {
 // of this build, with the count of digits after the comma they belong to.
 // Whichever is not held yet is worked out from the numbers the run that made
 // the state left, never from the digits: a fresh long root's remainder is a
-// cube, a continued one's comes from the numbers of the step. On one core:
-// the caller makes them while the result is being shown. Throws
+// cube, a continued one's comes from the numbers of the step. Throws
 // RunCancelled when `stop` reads true between products, std::bad_alloc when
 // the memory is not there, ResultCheckFailed when a number fails its check.
 std::string stateNumbers(const RootState& state, const std::atomic<bool>* stop = nullptr);
 
-// Works out, in the same way and on one core, whichever of the root and
-// remainder in binary `state` does not hold yet, and keeps them in it: a
-// process that goes on holding the state continues it from them.
+// Works out, in the same way, whichever of the root and remainder in binary
+// `state` does not hold yet, and keeps them in it: a process that goes on
+// holding the state continues it from them. On both cores, as a run; a
+// caller that does it while the result is being shown lowers the priority
+// of the thread it calls from, whose product threads inherit it on Linux.
 void workOutNumbers(const RootState& state, const std::atomic<bool>* stop = nullptr);
 
 // Gives `state`, rebuilt from its text by restoredState(radicandText, ...),
