@@ -156,10 +156,8 @@ class Input {
         std::_Exit(malformed_.load() ? kExitMalformed : status);
       if (f && f->name == frame::kCancel) cancel_.store(true);
       const bool end = !f;
-      {
-        const std::lock_guard lock(lock_);
-        frames_.push_back(std::move(f));
-      }
+      const std::lock_guard lock(lock_);
+      frames_.push_back(std::move(f));
       arrived_.notify_one();
       if (end) return;
     }
@@ -299,13 +297,15 @@ int main() {
   std::setvbuf(stdout, outputBuffer, _IOFBF, sizeof outputBuffer);
   engine::setOutOfMemoryHandler(outOfMemory);
 
-  std::atomic<bool> cancel{false};
-  Input input(cancel);
+  // Both live as long as the process: the reader thread, blocked on the
+  // input, outlives main whenever the process ends.
+  auto& cancel = *new std::atomic<bool>(false);
+  Input& input = *new Input(cancel);
   std::string why;
   std::optional<Request> request = readRequest(input, false, why);
   if (!request) {
     std::fprintf(stderr, "velmora-worker: malformed request: %s\n", why.c_str());
-    return kExitMalformed;
+    std::_Exit(kExitMalformed);
   }
 
   engine::RunControl control;
