@@ -7,6 +7,7 @@
 #include <csignal>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QMessageBox>
 #include <QRadioButton>
@@ -15,6 +16,7 @@
 
 #include "engine/extraction.h"
 #include "runs/run_task.h"
+#include "runs/worker_run.h"
 #include "window_fixture.h"
 
 using velmora::engine::RootState;
@@ -122,6 +124,29 @@ class WorkerRunTest : public QObject {
     QCOMPARE(form->rootState(), velmora::engine::extract("0,7", first).state);
     QCOMPARE(pids().size(), 2);
     QTRY_VERIFY(ended(held));
+  }
+
+  // A held worker that does not answer its cancel (here it never reads it)
+  // is ended once the wait is over: the next continuation runs in a worker
+  // of its own, from the digits, to the engine's state.
+  void aHeldWorkerThatDoesNotAnswerIsEnded() {
+    useWorker(QStringLiteral("echo run >> '%1'\ngrep --line-buffered -v '^cancel 0$' | '%2'")
+                  .arg(path("runs"), realWorker_));
+    const std::int32_t first = std::int32_t(velmora::ui::kWorkerRootDigits) + 1000;
+    auto form = openWindow();
+    startPress(*form, QStringLiteral("0,5"), QString::number(first));
+    OnDialog<QProgressDialog> progress(
+        [](QProgressDialog* dialog) { QTest::mouseClick(dialog->findChild<QPushButton*>(), Qt::LeftButton); });
+    form->Edit2->setText(kLongPrecision);
+    QVERIFY(progress.seen());
+    QCOMPARE(form->Edit2->text(), QString::number(first));
+
+    QElapsedTimer waited;
+    waited.start();
+    form->Edit2->setText(QString::number(2 * first));
+    QCOMPARE(form->rootState(), velmora::engine::extract("0,5", 2 * first).state);
+    QCOMPARE(runs(), 2);
+    QVERIFY(waited.elapsed() >= velmora::ui::HeldWorker::kCancelWaitMs / 2);
   }
 
   void stoppingEndsTheWorkerAtOnce_data() {
