@@ -3,7 +3,7 @@
 //
 //   xvfb-run -a -s '-screen 0 1280x1024x24' build/bench/velmora_window_bench [DIGITS] [--huge]
 //   velmora_window_bench --worker [DIGITS...]  default: 10000 to 10000000
-//   velmora_window_bench --cancel [--in-process] [DIGITS [AFTER_MS]]
+//   velmora_window_bench --cancel [--in-process] [--held FROM] [DIGITS [AFTER_MS]]
 //                                  default: 999999999 digits, Cancel after 3000 ms
 //   velmora_window_bench --continue [FROM [TO]]
 //                                  default: precision 10000000 -> 20000000
@@ -34,6 +34,8 @@
 // until the worker has ended and given back its memory; with the resident
 // sizes of the window before the press and after the Cancel. --in-process
 // keeps the run in the window's process, as runs went before the worker.
+// --held FROM cancels a precision change from a result of FROM digits,
+// which the worker holds: the worker's run stops and the worker stays.
 #include <sys/resource.h>
 #include <unistd.h>
 #if defined(__GLIBC__)
@@ -251,10 +253,13 @@ qint64 workerChild() {
   return workers.isEmpty() ? 0 : workers.front();
 }
 
-// User plus system seconds of the workers alive now.
-double liveWorkersSeconds() {
+// User plus system seconds of the workers `pids` (all alive now when none
+// are given). The samplers below read a few files each time: a sampler that
+// cost more than a few per cent of a core would keep the window from ever
+// looking idle.
+double liveWorkersSeconds(const QList<qint64>& pids = workerChildren()) {
   double seconds = 0;
-  for (const qint64 pid : workerChildren()) {
+  for (const qint64 pid : pids) {
     const QList<QByteArray> fields = statFields(pid);
     if (fields.size() > 12)
       seconds += double(fields[11].toLongLong() + fields[12].toLongLong()) / double(sysconf(_SC_CLK_TCK));
@@ -262,12 +267,25 @@ double liveWorkersSeconds() {
   return seconds;
 }
 
-void timeCancel(const QString& precision, int afterMs) {
+double untilIdle(const QElapsedTimer& clock);
+
+// `heldFrom` set: the Cancel goes into a precision change to `precision`
+// from a result of that many digits, which the worker holds and keeps.
+void timeCancel(const QString& precision, int afterMs, const QString& heldFrom) {
   TForm1 form;
   form.show();
   if (!QTest::qWaitForWindowExposed(&form)) std::fputs("window not exposed\n", stderr);
   form.Edit1->setText(QStringLiteral("2"));
-  form.Edit2->setText(precision);
+  const bool held = !heldFrom.isEmpty();
+  if (held) {
+    form.Edit2->setText(heldFrom);
+    QTest::mouseClick(form.Button1, Qt::LeftButton);
+    QElapsedTimer settle;
+    settle.start();
+    untilIdle(settle);
+  } else {
+    form.Edit2->setText(precision);
+  }
   QApplication::processEvents();
   const double before = residentKiB() / 1024.0;
   QElapsedTimer clock;
@@ -286,19 +304,35 @@ void timeCancel(const QString& precision, int afterMs) {
     std::fputs("no dialog to cancel\n", stderr);
   });
   clock.start();
-  QTest::mouseClick(form.Button1, Qt::LeftButton);
+  if (held) {
+    form.Edit2->setText(precision);
+  } else {
+    QTest::mouseClick(form.Button1, Qt::LeftButton);
+  }
   const double dialogGone = double(clock.nsecsElapsed() - clicked) / 1e6;
   // Sampled every 5 ms for up to 10 s: the worker's end, and the window's
   // share of a core over the last 100 ms. A worker is reaped once its last
   // thread has ended, which gives back its memory first: the time its memory
   // is back. (The system's available memory would tell it too, but on a
   // machine that others use it moves with their work.)
+  // A held worker stays: the time its run has stopped, its CPU still for
+  // 100 ms, counts.
   double workerGone = -1, idle = -1;
   std::vector<std::pair<double, double>> samples;  // wall ms since the click, CPU s
+  std::vector<std::pair<double, double>> workerSamples;
   while (double(clock.nsecsElapsed() - clicked) / 1e6 < 10000 && (idle < 0 || workerGone < 0)) {
     const double now = double(clock.nsecsElapsed() - clicked) / 1e6;
     samples.emplace_back(now, cpuSeconds());
-    if (workerGone < 0 && (worker == 0 || statFields(worker).isEmpty())) workerGone = now;
+    if (held) {
+      workerSamples.emplace_back(now, liveWorkersSeconds({worker}));
+      for (auto s = workerSamples.rbegin(); s != workerSamples.rend(); ++s) {
+        if (now - s->first < 100) continue;
+        if (workerGone < 0 && workerSamples.back().second == s->second) workerGone = s->first;
+        break;
+      }
+    } else if (workerGone < 0 && (worker == 0 || statFields(worker).isEmpty())) {
+      workerGone = now;
+    }
     for (auto s = samples.rbegin(); s != samples.rend(); ++s) {
       if (now - s->first < 100) continue;
       const double share = (samples.back().second - s->second) / ((now - s->first) / 1000);
@@ -307,11 +341,14 @@ void timeCancel(const QString& precision, int afterMs) {
     }
     serveEvents(5);
   }
-  std::printf("  dialog gone %6.1f ms, window under 5 %% %6.1f ms, worker and its memory gone"
-              " %6.1f ms (worker %.0f MB; window %.0f MB before, %.0f MB after; %s)\n",
-              dialogGone, idle, workerGone, workerMb, before, residentKiB() / 1024.0,
-              form.Edit1->text() == QStringLiteral("2") && form.rootState().fractionDigits == 0
-                  ? "state unchanged" : "STATE CHANGED");
+  const bool unchanged = held ? form.rootState().fractionDigits == heldFrom.toLongLong() &&
+                                   form.Edit2->text() == heldFrom
+                             : form.Edit1->text() == QStringLiteral("2") && form.rootState().fractionDigits == 0;
+  std::printf("  dialog gone %6.1f ms, window under 5 %% %6.1f ms, %s %6.1f ms (worker %.0f MB%s; window"
+              " %.0f MB before, %.0f MB after; %s)\n",
+              dialogGone, idle, held ? "worker's run stopped" : "worker and its memory gone", workerGone,
+              workerMb, held ? QString::asprintf(", %.0f MB after", residentKiB(worker) / 1024.0).toUtf8().constData() : "",
+              before, residentKiB() / 1024.0, unchanged ? "state unchanged" : "STATE CHANGED");
 }
 
 // User plus system seconds of this process and of its reaped children (the
@@ -336,13 +373,27 @@ Cpu cpuNow() {
 // Milliseconds on `clock` until the window and its workers are idle: the
 // window and the workers together under 5 % of a core over the last 100 ms
 // (the worker that holds the state waits, and takes none). Sampled every
-// 5 ms, for at most a minute.
+// 10 ms, for at most a minute: at every 5 ms the sampling itself came near
+// the 5 %.
 double untilIdle(const QElapsedTimer& clock) {
   std::vector<std::pair<double, double>> samples;  // wall ms, CPU s
+  QList<qint64> workers;
+  double listed = -1e9;
   for (;;) {
     const double now = double(clock.nsecsElapsed()) / 1e6;
-    const Cpu cpu = cpuNow();
-    samples.emplace_back(now, cpu.window + cpu.workers);
+    // The workers are looked for every 100 ms, their times read every sample.
+    if (now - listed >= 100) {
+      workers = workerChildren();
+      listed = now;
+    }
+    rusage self{}, children{};
+    getrusage(RUSAGE_SELF, &self);
+    getrusage(RUSAGE_CHILDREN, &children);
+    const auto seconds = [](const rusage& u) {
+      return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+             static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+    };
+    samples.emplace_back(now, seconds(self) + seconds(children) + liveWorkersSeconds(workers));
     bool quiet = false;
     for (auto s = samples.rbegin(); s != samples.rend(); ++s) {
       if (now - s->first < 100) continue;
@@ -355,7 +406,7 @@ double untilIdle(const QElapsedTimer& clock) {
       std::fputs("not idle within a minute\n", stderr);
       return now;
     }
-    serveEvents(5);
+    serveEvents(10);
   }
 }
 
@@ -451,6 +502,7 @@ int main(int argc, char** argv) {
     qputenv("VELMORA_WORKER", VELMORA_WORKER_PROGRAM);
   std::vector<QString> sizes;
   bool worker = false, cancel = false, inProcess = false, huge = false, continuation = false;
+  QString heldFrom;
   for (int i = 1; i < argc; ++i) {
     const QString arg = QString::fromLocal8Bit(argv[i]);
     if (arg == QStringLiteral("--worker"))
@@ -463,6 +515,8 @@ int main(int argc, char** argv) {
       huge = true;
     else if (arg == QStringLiteral("--continue"))
       continuation = true;
+    else if (arg == QStringLiteral("--held") && i + 1 < argc)
+      heldFrom = QString::fromLocal8Bit(argv[++i]);
     else
       sizes.push_back(arg);
   }
@@ -479,10 +533,12 @@ int main(int argc, char** argv) {
     const QString digits = sizes.empty() ? QStringLiteral("999999999") : sizes[0];
     const int after = sizes.size() > 1 ? sizes[1].toInt() : 3000;
     if (inProcess) velmora::ui::workerRootDigits() = std::numeric_limits<std::int64_t>::max();
-    std::printf("Cancel %d ms into a start press of %s digits, %s, %s platform:\n", after,
+    std::printf("Cancel %d ms into %s of %s digits, %s, %s platform:\n", after,
+                heldFrom.isEmpty() ? "a start press"
+                                   : qPrintable(QStringLiteral("a precision change from %1").arg(heldFrom)),
                 qPrintable(digits), inProcess ? "in the window's process" : "in the worker",
                 qPrintable(QGuiApplication::platformName()));
-    for (int run = 0; run < 3; ++run) timeCancel(digits, after);
+    for (int run = 0; run < 3; ++run) timeCancel(digits, after, heldFrom);
     return 0;
   }
   const std::int64_t digits = sizes.empty() ? 10000000 : sizes[0].toLongLong();
