@@ -9,7 +9,7 @@
 // Each round makes the state of N digits untimed, then times, one after the
 // other:
 //   - the state's numbers: its root and remainder in binary, as the worker
-//     makes them after it has replied the result (engine::stateNumbers);
+//     works them out after it has replied the result (engine::workOutNumbers);
 //   - the continuation N -> 2N from that state, its numbers held;
 //   - a fresh run to 2N;
 //   - the continuation N -> 2N from a fresh state of N whose numbers were
@@ -95,7 +95,7 @@ int main(int argc, char** argv) {
       std::string heldDisplay, freshDisplay, coldDisplay;
       {
         const engine::RootState state = extracted(n);
-        numbers = timed([&] { (void)engine::stateNumbers(state); });
+        numbers = timed([&] { engine::workOutNumbers(state); });
         held = timed([&] { heldDisplay = continued(state, 2 * n).display; });
       }
       fresh = timed([&] { freshDisplay = extracted(2 * n).display; });

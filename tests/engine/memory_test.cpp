@@ -182,9 +182,9 @@ TEST(MemoryPlan, RunArenaServesTheRunAndGoesWithIt) {
   EXPECT_EQ(engine::arenaUsage().mappedBytes, before.mappedBytes);
 }
 
-// The same through a continuation's life: the state's numbers handed over
-// to a state rebuilt from its digits, a continuation cancelled halfway, one
-// that ends, and the three states let go in either order. Whatever blocks
+// The same through a continuation's life: a state rebuilt from its digits,
+// its numbers worked out ahead, a continuation cancelled halfway, one that
+// ends, and the three states let go in either order. Whatever blocks
 // the states hold keep their arenas; once all are gone, so are the arenas.
 TEST(MemoryPlan, ContinuationArenasGoWithTheirStates) {
 #ifdef _WIN32
@@ -196,10 +196,9 @@ TEST(MemoryPlan, ContinuationArenasGoWithTheirStates) {
     control.method = engine::Method::Newton;
     auto fresh = std::make_unique<engine::RunResult>(engine::extract("2", 4200000, control));
     ASSERT_TRUE(fresh->done());
-    const std::string numbers = engine::stateNumbers(fresh->state);
     auto restored = std::make_unique<engine::RootState>(
         engine::restoredState("2", fresh->state.rootDigits.text(), fresh->state.fractionDigits));
-    ASSERT_TRUE(engine::takeNumbers(*restored, "2", numbers));
+    engine::workOutNumbers(*restored);
     std::atomic<bool> stop{false};
     engine::RunControl cancelling = control;
     cancelling.cancel = &stop;
@@ -207,7 +206,7 @@ TEST(MemoryPlan, ContinuationArenasGoWithTheirStates) {
     ASSERT_EQ(engine::continueRoot(*restored, 8400000, cancelling).status, engine::RunResult::Status::Cancelled);
     auto continued = std::make_unique<engine::RunResult>(engine::continueRoot(*restored, 8400000, control));
     ASSERT_TRUE(continued->done());
-    (void)engine::stateNumbers(continued->state);
+    engine::workOutNumbers(continued->state);
     EXPECT_GT(engine::arenaUsage().arenas, before.arenas) << "the continued state's blocks";
     if (newestFirst) {
       continued.reset();

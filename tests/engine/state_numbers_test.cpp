@@ -1,12 +1,14 @@
-// A root state's numbers handed to a state rebuilt from its digits, as one
-// worker hands them to the next: taken only when they are that state's own,
-// and continuation chains through them (continued, cancelled and continued
-// again) leave the state a fresh run leaves, digit for digit and remainder
-// for remainder, on both paths.
+// A root state's numbers worked out ahead of its continuation, as the
+// window's worker does once it has replied the result: continuation chains
+// through them (continued, cancelled and continued again, the numbers
+// worked out ahead or not) leave the state a fresh run leaves, digit for
+// digit and remainder for remainder, on both paths; numbers stopped halfway
+// leave the state as it was.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cstdint>
+#include <exception>
 #include <string>
 
 #include "engine/extraction.h"
@@ -49,10 +51,9 @@ constexpr Case kCases[] = {
     {"123456789012345678901234567890", 41},
 };
 
-// A state goes from process to process through its digits and its numbers;
-// each continuation in the chain starts from numbers handed over, on the
-// path given, and every state on the way is the fresh run's.
-TEST(StateNumbers, ChainsThroughHandedOverNumbersLeaveFreshStates) {
+// Each state of a chain is held as the worker holds it: its numbers worked
+// out after its run (every other link), then continued on the path given.
+TEST(StateNumbers, HeldStatesChainToFreshStates) {
   for (const engine::Method method : {engine::Method::Digits, engine::Method::Newton}) {
     for (const Case& c : kCases) {
       SCOPED_TRACE(::testing::Message() << '"' << c.radicand << "\" at " << c.precision
@@ -61,19 +62,19 @@ TEST(StateNumbers, ChainsThroughHandedOverNumbersLeaveFreshStates) {
       ASSERT_TRUE(run.done());
       engine::RootState held = run.state;
       std::int64_t precision = held.fractionDigits;
+      bool ahead = true;
       // Raised by little, by as much again, cancelled, then raised again.
       for (const std::int64_t more : {std::int64_t{1}, precision + 3, std::int64_t{-1}, 2 * precision + 5}) {
-        const std::string numbers = engine::stateNumbers(held);
-        const engine::RootState handed = rebuilt(c.radicand, held);
-        ASSERT_TRUE(engine::takeNumbers(handed, c.radicand, numbers));
+        if (ahead) engine::workOutNumbers(held);
+        ahead = !ahead;
         engine::RunControl control = on(method);
         std::atomic<bool> stop{more < 0};
         control.cancel = &stop;
-        const engine::RunResult next = engine::continueRoot(handed, precision + (more < 0 ? 7 : more), control);
+        const engine::RunResult next = engine::continueRoot(held, precision + (more < 0 ? 7 : more), control);
         if (more < 0) {
-          // Cancel leaves the state held; its numbers are still those it had.
+          // Cancel leaves the state held as it was.
           ASSERT_EQ(next.status, engine::RunResult::Status::Cancelled);
-          EXPECT_EQ(engine::stateNumbers(handed), numbers);
+          expectFresh(held, c.radicand, precision);
           continue;
         }
         ASSERT_TRUE(next.done()) << engine::errorText(next.error);
@@ -85,43 +86,27 @@ TEST(StateNumbers, ChainsThroughHandedOverNumbersLeaveFreshStates) {
   }
 }
 
-// Numbers that are not the state's own are left, whatever is wrong with
-// them, and the state continues from its digits as if none had come.
-TEST(StateNumbers, NumbersNotTheStatesOwnAreLeft) {
+// Numbers stopped before they are whole (a continuation cancelled while the
+// worker still works them out) leave the state as it was: worked out later,
+// by the continuation itself, they are its own.
+TEST(StateNumbers, NumbersStoppedHalfwayAreWorkedOutLater) {
   const std::string radicand = "31415926535,8979323846264338327950288";
-  const engine::RunResult run = engine::extract(radicand, 400);
-  const engine::RunResult neighbour = engine::extract(radicand, 401);
-  const engine::RunResult other = engine::extract("31415926535,8979323846264338327950289", 400);
-  ASSERT_TRUE(run.done() && neighbour.done() && other.done());
-  const std::string own = engine::stateNumbers(run.state);
-
-  std::string flippedRoot = own, flippedRemainder = own;
-  flippedRoot[40] = static_cast<char>(flippedRoot[40] ^ 4);
-  flippedRemainder[own.size() - 9] = static_cast<char>(flippedRemainder[own.size() - 9] ^ 1);
-  const struct {
-    const char* what;
-    std::string numbers;
-  } wrong[] = {
-      {"nothing", ""},
-      {"cut short", own.substr(0, own.size() - 8)},
-      {"one word more", own + std::string(8, '\0')},
-      {"another tag", "vmn0" + own.substr(4)},
-      {"a bit of the root", flippedRoot},
-      {"a bit of the remainder", flippedRemainder},
-      {"a state one digit longer", engine::stateNumbers(neighbour.state)},
-      {"another radicand's state", engine::stateNumbers(other.state)},
-  };
-  for (const auto& w : wrong) {
-    SCOPED_TRACE(w.what);
-    const engine::RootState handed = rebuilt(radicand, run.state);
-    EXPECT_FALSE(engine::takeNumbers(handed, radicand, w.numbers));
-    const engine::RunResult next = engine::continueRoot(handed, 900);
+  for (const bool restored : {false, true}) {
+    SCOPED_TRACE(restored ? "a state rebuilt from its digits" : "a fresh state");
+    const engine::RunResult run = engine::extract(radicand, 120000, on(engine::Method::Newton));
+    ASSERT_TRUE(run.done());
+    const engine::RootState state = restored ? rebuilt(radicand, run.state) : run.state;
+    const std::atomic<bool> stop{true};
+    EXPECT_THROW(engine::workOutNumbers(state, &stop), std::exception);
+    const engine::RunResult next = engine::continueRoot(state, 250000);
     ASSERT_TRUE(next.done());
-    expectFresh(next.state, radicand, 900);
+    // The continued state's numbers come from its step: stopped too.
+    EXPECT_THROW(engine::workOutNumbers(next.state, &stop), std::exception);
+    const engine::RunResult longer = engine::continueRoot(next.state, 250001);
+    ASSERT_TRUE(longer.done());
+    expectFresh(next.state, radicand, 250000);
+    expectFresh(longer.state, radicand, 250001);
   }
-  // Nor are the right numbers taken for another radicand's text.
-  EXPECT_FALSE(engine::takeNumbers(rebuilt(radicand, run.state), "2", own));
-  EXPECT_FALSE(engine::takeNumbers(rebuilt(radicand, run.state), "-5", own));
 }
 
 }  // namespace

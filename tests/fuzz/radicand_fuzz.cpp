@@ -103,14 +103,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         require(again.state == engine::extract(radicand, further).state);
       }
     }
-    // The state handed to another process as a worker hands it, its digits
-    // and its numbers, and continued there: the numbers are taken, and the
-    // state they continue to is the fresh run's.
+    // The state as the window's worker holds it, its numbers worked out
+    // ahead, continued: the fresh run's state.
     if (!zero) {
-      const engine::RootState handed = engine::restoredState(
-          radicand, continued.state.rootDigits.text(), continued.state.fractionDigits);
-      require(engine::takeNumbers(handed, radicand, engine::stateNumbers(continued.state)));
-      const engine::RunResult there = engine::continueRoot(handed, further);
+      engine::workOutNumbers(continued.state);
+      const engine::RunResult there = engine::continueRoot(continued.state, further);
       require(there.done());
       require(there.state == engine::extract(radicand, further).state);
     }

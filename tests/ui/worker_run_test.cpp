@@ -260,7 +260,7 @@ class WorkerRunTest : public QObject {
   // The worker program from now on: a shell script of `body`.
   void useWorker(const QString& body) {
     static int count = 0;
-    QFile::remove(path("pid"));
+    for (const char* file : {"pid", "pids", "runs"}) QFile::remove(path(file));
     const QString file = path("worker") + QString::number(++count);
     QFile script(file);
     QVERIFY(script.open(QIODevice::WriteOnly));

@@ -20,7 +20,8 @@ namespace velmora::ui {
 // digits, and at 10,000,000 anything from 1.8 s less to 1.3 s more.
 // A worker's start costs about 5 ms. From 100,000 root digits on that is a
 // fifth of the run or less and below what shows; below, a run ends long
-// before its dialog would show, and its numbers take a megabyte or less.
+// before its dialog would show, and the state a worker would hold takes a
+// megabyte or less.
 
 namespace {
 
