@@ -256,33 +256,48 @@ engine::RunResult run(Request& request, const std::optional<engine::RootState>& 
 }
 
 // The numbers the next continuation of `state` starts from, worked out
-// from what its run left while the window shows the result: on a thread of
-// its own at a lower priority, inherited by the product's helper thread, so
-// that the window paints first; the thread that runs requests keeps its own.
-// A cancel of that continuation, come meanwhile, stops them too; whatever
-// stops them here, the continuation works them out itself (exhausted memory
-// or a failed check then ends it as a run's own).
-void workOutNumbersBelowTheWindow(const engine::RootState& state, const std::atomic<bool>* stop) {
-  const auto work = [&] {
+// from what its run left while the reply goes out and the window shows the
+// result: on a thread of its own at a lower priority, inherited by the
+// product's helper thread, so that the window reads and paints first; the
+// thread that runs requests keeps its own. A cancel of that continuation,
+// come meanwhile, stops them too; whatever stops them here, the continuation
+// works them out itself (exhausted memory or a failed check then ends it as
+// a run's own).
+class Numbers {
+ public:
+  Numbers(const engine::RootState& state, const std::atomic<bool>* stop) : state_(state), stop_(stop) {
     try {
-      engine::workOutNumbers(state, stop);
+      thread_ = std::thread([this] {
+#ifdef _WIN32
+        SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_BELOW_NORMAL);
+#else
+        // Linux keeps the nice value for each thread.
+        (void)nice(10);
+#endif
+        work();
+      });
+    } catch (const std::system_error&) {
+    }
+  }
+  // Once they are worked out; without room for the thread, here and now, at
+  // the run's priority.
+  void wait() {
+    if (thread_.joinable()) thread_.join();
+    else work();
+  }
+
+ private:
+  void work() {
+    try {
+      engine::workOutNumbers(state_, stop_);
     } catch (const std::exception&) {
     }
-  };
-  try {
-    std::thread([&] {
-#ifdef _WIN32
-      SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_BELOW_NORMAL);
-#else
-      // Linux keeps the nice value for each thread.
-      (void)nice(10);
-#endif
-      work();
-    }).join();
-  } catch (const std::system_error&) {
-    work();  // no room for the thread: here, at the run's priority
   }
-}
+
+  const engine::RootState& state_;
+  const std::atomic<bool>* stop_;
+  std::thread thread_;
+};
 
 }  // namespace
 
@@ -329,12 +344,12 @@ int main() {
     input.idle();
     bool written = !lost;
     if (written && result.done()) {
-      written = writeFrame(frame::kFractionDigits, std::to_string(result.state.fractionDigits)) &&
-                writeFrame(frame::kRoot, result.state.rootDigits.text()) &&
-                writeFrame(frame::kDone, {});
       held = std::move(result.state);
       input.busy(0);
-      if (written) workOutNumbersBelowTheWindow(*held, &cancel);
+      Numbers numbers(*held, &cancel);
+      written = writeFrame(frame::kFractionDigits, std::to_string(held->fractionDigits)) &&
+                writeFrame(frame::kRoot, held->rootDigits.text()) && writeFrame(frame::kDone, {});
+      numbers.wait();
       input.idle();
     } else if (written && result.status == engine::RunResult::Status::Failed) {
       // A run nobody can stop from here is never cancelled.
