@@ -91,7 +91,7 @@ class WorkerRunTest : public QObject {
   // chain continued, cancelled, continued again, lowered and raised, every
   // state is the engine's, and one worker ran them all. Its cancelled
   // continuation stops, and the worker waits, holding the state. A start
-  // press ends it.
+  // press ends it, and starts its own worker once it has ended.
   void continuationsStayInTheWorkerThatHoldsTheState() {
     useWorker(QStringLiteral("echo $$ >> '%1'\nexec '%2'").arg(path("pids"), realWorker_));
     const std::int32_t first = std::int32_t(velmora::ui::kWorkerRootDigits) + 1000;
@@ -123,7 +123,8 @@ class WorkerRunTest : public QObject {
     startPress(*form, QStringLiteral("0,7"), QString::number(first));
     QCOMPARE(form->rootState(), velmora::engine::extract("0,7", first).state);
     QCOMPARE(pids().size(), 2);
-    QTRY_VERIFY(ended(held));
+    // Ended before the next worker started: its memory was back for it.
+    QVERIFY(ended(held));
   }
 
   // A held worker that does not answer its cancel (here it never reads it)

@@ -127,7 +127,8 @@ HeldWorker::HeldWorker() {
 }
 
 HeldWorker::~HeldWorker() {
-  if (process_ != nullptr) letProcessGo(std::exchange(process_, nullptr), this, true);
+  for (QProcess* process : {std::exchange(process_, nullptr), std::exchange(dying_, nullptr)})
+    if (process != nullptr) letProcessGo(process, this, true);
 }
 
 bool HeldWorker::holds(const engine::RootState& state) const {
@@ -162,7 +163,20 @@ void HeldWorker::end() {
   state_.reset();
   cancelling_ = false;
   reader_ = worker::FrameReader();
-  if (process_ != nullptr) letProcessGo(std::exchange(process_, nullptr), this, true);
+  QProcess* process = std::exchange(process_, nullptr);
+  if (process != nullptr && process->state() != QProcess::NotRunning && dying_ == nullptr) {
+    // Settled once it has ended and its memory is back.
+    process->disconnect(this);
+    dying_ = process;
+    connect(process, &QProcess::finished, this, [this, process] {
+      dying_ = nullptr;
+      process->deleteLater();
+      emit settled();
+    });
+    process->kill();
+    return;
+  }
+  if (process != nullptr) letProcessGo(process, this, true);
   emit settled();
 }
 
@@ -234,16 +248,20 @@ void WorkerRun::listen() {
 
 void WorkerRun::start() {
   if (finished_) return;
-  if (held_ != nullptr && request_.from && held_->holds(*request_.from)) {
-    // Back from a cancel in a moment, or ended: then a worker of its own.
+  if (held_ != nullptr) {
+    const bool continues = request_.from && held_->holds(*request_.from);
+    if (!continues) held_->end();
+    // Back from a cancel, or ended with its memory given back, in a moment:
+    // a run that needs that memory would otherwise find it still taken.
     if (!held_->ready()) {
       connect(held_, &HeldWorker::settled, this, &WorkerRun::start, Qt::SingleShotConnection);
       return;
     }
-    adopt();
-    return;
+    if (continues) {
+      adopt();
+      return;
+    }
   }
-  if (held_ != nullptr) held_->end();
   launch();
 }
 

@@ -57,24 +57,26 @@ class HeldWorker : public QObject {
 
   // Whether the worker holds `state`, ready or on its way back from a cancel.
   bool holds(const engine::RootState& state) const;
-  bool ready() const { return !cancelling_; }
+  // Neither on its way back from a cancel nor still ending.
+  bool ready() const { return !cancelling_ && dying_ == nullptr; }
   // Takes over `process`, which holds `state` and replies through `reader`;
   // `cancelling`: it was told to cancel the continuation it runs, and holds
   // `state` again once it says so. Any worker held before is ended.
   void hold(QProcess* process, worker::FrameReader reader, RepliedState state, bool cancelling);
   // The worker, handed over to the run that continues its state.
   QProcess* take(worker::FrameReader& reader);
-  // Ends the worker, if there is one.
+  // Ends the worker, if there is one: settled once it has ended.
   void end();
 
  signals:
-  // The worker is ready after a cancel, or gone.
+  // The worker is ready after a cancel, or has ended.
   void settled();
 
  private:
   void read();
 
   QProcess* process_ = nullptr;
+  QProcess* dying_ = nullptr;  // killed, not yet ended
   worker::FrameReader reader_;
   std::optional<RepliedState> state_;
   bool cancelling_ = false;
