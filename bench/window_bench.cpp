@@ -357,9 +357,9 @@ struct Cpu {
   double window = 0, workers = 0;
 };
 
-// Those of the workers ended and reaped, and of those alive (the one that
-// holds the window's state).
-Cpu cpuNow() {
+// Those of the workers ended and reaped, and of those alive (`workers`, or
+// all: the one that holds the window's state).
+Cpu cpuNow(const QList<qint64>& workers = workerChildren()) {
   rusage self{}, children{};
   getrusage(RUSAGE_SELF, &self);
   getrusage(RUSAGE_CHILDREN, &children);
@@ -367,7 +367,7 @@ Cpu cpuNow() {
     return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
            static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
   };
-  return {seconds(self), seconds(children) + liveWorkersSeconds()};
+  return {seconds(self), seconds(children) + liveWorkersSeconds(workers)};
 }
 
 // Milliseconds on `clock` until the window and its workers are idle: the
@@ -386,14 +386,8 @@ double untilIdle(const QElapsedTimer& clock) {
       workers = workerChildren();
       listed = now;
     }
-    rusage self{}, children{};
-    getrusage(RUSAGE_SELF, &self);
-    getrusage(RUSAGE_CHILDREN, &children);
-    const auto seconds = [](const rusage& u) {
-      return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-             static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-    };
-    samples.emplace_back(now, seconds(self) + seconds(children) + liveWorkersSeconds(workers));
+    const Cpu cpu = cpuNow(workers);
+    samples.emplace_back(now, cpu.window + cpu.workers);
     bool quiet = false;
     for (auto s = samples.rbegin(); s != samples.rend(); ++s) {
       if (now - s->first < 100) continue;
