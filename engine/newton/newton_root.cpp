@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -482,11 +483,7 @@ namespace {
 struct ContinuationStep {
   mpz_class root, remainder, scale, q;
 
-  mpz_class newRoot() const {
-    mpz_class d;
-    multiply(d, root, scale);
-    return d + q;
-  }
+  mpz_class newRoot() const { return rootScaled() + q; }
 
   mpz_class newRemainder() const {
     mpz_class rootSquare, rho, t, u;
@@ -497,12 +494,25 @@ struct ContinuationStep {
     multiply(t, scale, scale);
     multiply(rho, rho, t);                       // T^2 rho
     multiply(u, q, q);
-    multiply(t, root, scale);
-    t *= 3;
-    t += q;                                      // 3 root T + q
+    t = 3 * rootScaled() + q;                    // 3 root T + q
     multiply(u, u, t);                           // q^2 (3 root T + q)
     return rho - u;
   }
+
+  // root T, made once for the new root and its remainder, whichever is
+  // worked out first (they may be on two threads).
+  const mpz_class& rootScaled() const {
+    const std::lock_guard lock(scaling_);
+    if (!scaled_) {
+      mpz_class x;
+      multiply(x, root, scale);
+      scaled_ = std::move(x);
+    }
+    return *scaled_;
+  }
+
+  mutable std::mutex scaling_;
+  mutable std::optional<mpz_class> scaled_;
 };
 
 // (x mod 2^F) / 2^F for x >= 0 and F a multiple of 64, to the 64 bits below
@@ -592,7 +602,10 @@ ContinuedRoot continueCubeRoot(const mpz_class& root, const mpz_class& remainder
   // rho = remainder T - 3 q root^2 comes from the leading bits of both. The
   // new root has e or e - 1 bits, so its remainder's estimate must be good to
   // 2^(2 (e - 1) - margin), and rho to that over T^2.
-  auto step = std::make_shared<ContinuationStep>(ContinuationStep{root, remainder, scale, 0});
+  auto step = std::make_shared<ContinuationStep>();
+  step->root = root;
+  step->remainder = remainder;
+  step->scale = scale;
   Work work(report, 9 * cost(scaleBits));
   const long within = 2 * (e - 1) - kMarginBits - 24;
   const long target = within - 6 - 2 * scaleBits;
