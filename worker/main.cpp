@@ -224,22 +224,39 @@ std::optional<Request> readRequest(Input& input, bool holding, std::string& why)
   return request;
 }
 
-// Runs the request, a continuation of `held` when there is one; a refusal or
-// exhausted memory is a failed run, as the engine reports its own.
-engine::RunResult run(Request& request, const std::optional<engine::RootState>& held,
-                      const engine::RunControl& control) {
+// Whether continuing root digits D, with `fractionDigits` after the comma,
+// to `precision` adds at least as many digits as D has: the step from D then
+// starts over from the radicand in binary anyway (10^k above D), and the
+// extraction's own path, the fraction's way, is the faster start to the same
+// state (bench/README.md). The zero radicand's root only grows its zeros. A
+// state sent as digits is continued all the same: its remainder is its check.
+bool startsOver(std::string_view rootDigits, std::int64_t fractionDigits, std::int64_t precision) {
+  if (rootDigits.find_first_not_of('0') == std::string_view::npos) return false;
+  return precision - fractionDigits >= static_cast<std::int64_t>(rootDigits.size());
+}
+
+// Runs the request, a continuation of `held` when there is one, the radicand
+// that of the first request; a refusal or exhausted memory is a failed run,
+// as the engine reports its own.
+engine::RunResult run(Request& request, const std::string& radicand,
+                      const std::optional<engine::RootState>& held, const engine::RunControl& control) {
   engine::RunResult failed;
   failed.status = engine::RunResult::Status::Failed;
   try {
-    if (held) return engine::continueRoot(*held, *request.precision, control);
+    const std::int64_t precision = *request.precision;
+    if (held) {
+      if (startsOver(held->rootDigits.text(), held->fractionDigits, precision))
+        return engine::extract(radicand, precision, control);
+      return engine::continueRoot(*held, precision, control);
+    }
     if (request.root) {
       // A continuation never reads the display copy: its memory is the run's.
-      const engine::RootState state = engine::restoredState(request.radicand, std::move(*request.root),
+      const engine::RootState state = engine::restoredState(radicand, std::move(*request.root),
                                                             *request.fractionDigits, false);
       request.root.reset();
-      return engine::continueRoot(state, *request.precision, control);
+      return engine::continueRoot(state, precision, control);
     }
-    return engine::extract(request.radicand, *request.precision, control);
+    return engine::extract(radicand, precision, control);
   } catch (const std::bad_alloc&) {
     failed.error = engine::Error::OutOfMemory;
   } catch (const std::invalid_argument& refused) {
@@ -336,11 +353,13 @@ int main() {
     lost = !writeFrame(frame::kProgress, worker::progressText(p));
   };
 
-  // The state replied last, which the next request continues.
+  // The state replied last, which the next request continues, and the
+  // radicand text it is the root of.
   std::optional<engine::RootState> held;
+  const std::string radicand = std::move(request->radicand);
   for (;;) {
     input.busy(kExitLost);
-    engine::RunResult result = run(*request, held, control);
+    engine::RunResult result = run(*request, radicand, held, control);
     input.idle();
     bool written = !lost;
     if (written && result.done()) {
