@@ -299,6 +299,26 @@ TEST(Worker, HeldStateContinuesThroughCancelsAndFailures) {
   EXPECT_TRUE(malformed.frames.empty());
 }
 
+// A held state continued by more digits than it holds runs as the
+// extraction it amounts to, but for the zero radicand's root, which only
+// grows its zeros: each as the engine continues it.
+TEST(Worker, HeldStatesContinuedFarAreTheEnginesContinuations) {
+  for (const char* radicand : {"", "0,5", "2"}) {
+    SCOPED_TRACE(::testing::Message() << '"' << radicand << '"');
+    Worker w;
+    w.send(extraction(radicand, 40));
+    engine::RootState held = stateOf(w.next(), radicand, 40, -1);
+    for (const std::int64_t precision : {80, 400, 401, 5000}) {
+      const engine::RunResult continued = engine::continueRoot(held, precision);
+      ASSERT_TRUE(continued.done());
+      w.send(heldContinuation(precision));
+      held = stateOf(w.next(), radicand, precision, -1);
+      EXPECT_EQ(held, continued.state) << precision;
+      EXPECT_EQ(held.display, continued.state.display) << precision;
+    }
+  }
+}
+
 TEST(Worker, RefusedRunIsAFailedReply) {
   EXPECT_EQ(failureOf(ask(extraction("-8", 10))), "negative-radicand");
   EXPECT_EQ(failureOf(ask(extraction("8a", 10))), "not-a-number");
