@@ -371,7 +371,6 @@ int main() {
       numbers.wait();
       input.idle();
     } else if (written && result.status == engine::RunResult::Status::Failed) {
-      // A run nobody can stop from here is never cancelled.
       written = writeFrame(frame::kFailed, worker::errorName(result.error));
     }
     // A cancelled run replies nothing of its own: its cancel is answered

@@ -112,15 +112,6 @@ const mpz_class& NaturalAccess::binary(const Natural& n) {
   return v.binary;
 }
 
-void NaturalAccess::attach(const Natural& n, mpz_class binary) {
-  const Natural::Value& v = *n.value_;
-  const std::lock_guard lock(v.converting);
-  if (v.hasBinary.load(std::memory_order_relaxed)) return;
-  v.binary = std::move(binary);
-  v.make = nullptr;
-  v.hasBinary.store(true, std::memory_order_release);
-}
-
 bool NaturalAccess::hasText(const Natural& n) {
   return n.value_->hasText.load(std::memory_order_acquire);
 }

@@ -38,9 +38,6 @@ struct NaturalAccess {
   static const mpz_class& binary(const Natural& n);
   // Whether the text is at hand without converting.
   static bool hasText(const Natural& n);
-  // Gives a value held as text, or worked out when read, its binary form,
-  // which the caller has checked: nothing is worked out for it any more.
-  static void attach(const Natural& n, mpz_class binary);
 };
 
 }  // namespace velmora::engine

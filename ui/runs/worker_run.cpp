@@ -222,7 +222,7 @@ WorkerRun::~WorkerRun() {
     // the state it held failed holds that one still.
     std::optional<RepliedState> holding = replied_;
     if (!holding && adopted_ && failure_)
-      holding = RepliedState{request_.from->rootDigits, request_.from->fractionDigits};
+      holding = RepliedState(*request_.from);
     if (holding) {
       process_->disconnect(this);
       held_->hold(std::exchange(process_, nullptr), std::move(reader_), std::move(*holding), false);
@@ -249,15 +249,13 @@ void WorkerRun::listen() {
 void WorkerRun::start() {
   if (finished_) return;
   if (held_ != nullptr) {
-    const bool continues = request_.from && held_->holds(*request_.from);
-    if (!continues) held_->end();
     // Back from a cancel, or ended with its memory given back, in a moment:
     // a run that needs that memory would otherwise find it still taken.
     if (!held_->ready()) {
       connect(held_, &HeldWorker::settled, this, &WorkerRun::start, Qt::SingleShotConnection);
       return;
     }
-    if (continues) {
+    if (request_.from && held_->holds(*request_.from)) {
       adopt();
       return;
     }
@@ -397,7 +395,7 @@ void WorkerRun::complete() {
     engine::RunResult result;
     result.state = engine::restoredState(request_.radicand, std::move(*rootDigits_), *fractionDigits_);
     rootDigits_.reset();
-    replied_ = RepliedState{result.state.rootDigits, result.state.fractionDigits};
+    replied_ = RepliedState(result.state);
     finish(std::move(result));
   } catch (const std::bad_alloc&) {
     end(failedWith(engine::Error::OutOfMemory));
@@ -418,7 +416,7 @@ void WorkerRun::kill() {
     if (process_->write(header.data(), qint64(header.size())) == qint64(header.size())) {
       process_->disconnect(this);
       held_->hold(std::exchange(process_, nullptr), std::move(reader_),
-                  RepliedState{request_.from->rootDigits, request_.from->fractionDigits}, true);
+                  RepliedState(*request_.from), true);
       finish(std::move(cancelled));
       return;
     }

@@ -33,7 +33,10 @@ struct WorkerRequest {
 // digits after the comma.
 struct RepliedState {
   engine::Natural rootDigits;
-  std::int64_t fractionDigits = -1;
+  std::int64_t fractionDigits;
+
+  explicit RepliedState(const engine::RootState& state)
+      : rootDigits(state.rootDigits), fractionDigits(state.fractionDigits) {}
 
   bool of(const engine::RootState& state) const {
     return fractionDigits == state.fractionDigits && rootDigits == state.rootDigits;
@@ -101,7 +104,9 @@ QString workerProgram();
 //
 // A worker that has replied a state goes on holding it, in `held`, also once
 // this object is gone; a continuation of that state runs there, and its
-// Cancel leaves the worker holding the state.
+// Cancel leaves the worker holding the state. The owner of `held` ends a
+// worker that holds another state before the run (LongRun::run); the run
+// starts its own once that one has ended.
 class WorkerRun : public QObject {
   Q_OBJECT
  public:
