@@ -15,7 +15,8 @@ namespace {
 // Each thread keeps the working space of its products, so that a run's many
 // products of like sizes fault their pages in once; a space four times what
 // a product needs is given back rather than held through smaller ones (a
-// bound on what is held idle, not a measured size).
+// bound on what is held idle, not a measured size). Space cut from a run's
+// arena goes back after each product instead: the arena keeps its pages.
 #if defined(__MINGW32__)
 // MinGW-w64 gives a thread's thread_local storage back before the
 // destructors of the objects in it have run, and they would free what it no
@@ -58,6 +59,9 @@ void transformProduct(mpz_class& z, const mpz_class& x, const mpz_class& y) {
   const auto size = static_cast<mp_size_t>(xn + yn);
   mpz_limbs_finish(product.get_mpz_t(),
                    mpz_sgn(x.get_mpz_t()) * mpz_sgn(y.get_mpz_t()) < 0 ? -size : size);
+  // Held between products, the space would stand beside the numbers made
+  // in between (a third of the peak at a billion digits).
+  if (scratch.fromArena()) scratch.release();
   mpz_swap(z.get_mpz_t(), product.get_mpz_t());
 }
 

@@ -37,6 +37,10 @@ inline mpz_class shiftedDown(const mpz_class& x, long k) {
   return z;
 }
 
+// GMP keeps a number's limbs when it is set to a smaller value, zero
+// included: this gives them back.
+inline void releaseLimbs(mpz_class& x) { mpz_class().swap(x); }
+
 // Powers of ten worked out once for all the pieces of a conversion that
 // split at them, on either thread.
 class PowersOfTen {

@@ -60,21 +60,23 @@ std::atomic<OutOfMemoryHandler> outOfMemory{defaultOutOfMemory};
 // pages for a peak of 240 MB at 30,000,000 digits). Large arenas ask for
 // transparent huge pages, which the kernel then faults in 2 MB at a time.
 //
-// GMP's numbers are cut from the bottom, the smallest free range that fits
-// first; the products' working space, which grows step by step through a
-// run and is given back before it grows, from the top down, where the next
-// one covers the pages of the last. Free ranges are merged as they are
-// given back; a run holds a few dozen large blocks at a time, so that a
-// list of them is short. When the run ends the arena closes: its free
-// ranges and its room between the two ends go back to the system at once,
-// and the blocks still held (the run's results) each as it is given back;
-// the last takes the arena with it.
+// GMP's numbers and the products' working space alike are cut from the
+// smallest free range that fits, else from the bottom of the room never cut
+// yet, so that a block lands on pages an earlier one touched wherever it
+// fits there. (With the working space cut from the top down instead, its
+// high water there and the numbers' gaps at the bottom added up: 647 MB of
+// pages at 100,000,000 digits, against 528 MB.) Free ranges are merged as
+// they are given back; a run holds a few dozen large blocks at a time, so
+// that a list of them is short. When the run ends the arena closes: its
+// free ranges and its room never cut go back to the system at once, and the
+// blocks still held (the run's results) each as it is given back; the last
+// takes the arena with it.
 struct RunMemory::Reservation {
   void* at = nullptr;
   std::uint64_t bytes = 0;
   bool arena = false;   // readable and writable: blocks are cut from it
   bool closed = false;  // the run has ended: nothing more is cut from it
-  // [low, high): never cut yet, or given back at either end.
+  // [low, high): never cut yet, or given back next to it.
   std::uint64_t low = 0, high = 0;
   std::map<std::uint64_t, std::uint64_t> free;  // outside [low, high): offset -> length
   std::map<std::uint64_t, std::uint64_t> held;  // offset -> length
@@ -85,24 +87,23 @@ struct RunMemory::Reservation {
     return arena && b >= base() && b < base() + bytes;
   }
 
-  // A block of `length` bytes (a multiple of the page), from the bottom or
-  // the top; null when there is no room.
-  void* cut(std::uint64_t length, bool fromTop) {
+  // A block of `length` bytes (a multiple of the page); null when there is
+  // no room.
+  void* cut(std::uint64_t length) {
     if (!arena || closed) return nullptr;
     auto chosen = free.end();
     for (auto range = free.begin(); range != free.end(); ++range) {
       if (range->second < length) continue;
-      if (chosen == free.end() || (fromTop ? range->first > chosen->first : range->second < chosen->second))
-        chosen = range;
+      if (chosen == free.end() || range->second < chosen->second) chosen = range;
     }
     std::uint64_t offset = 0;
     if (chosen != free.end()) {
       const std::uint64_t start = chosen->first, rest = chosen->second - length;
       free.erase(chosen);
-      offset = fromTop ? start + rest : start;
-      if (rest > 0) free.emplace(fromTop ? start : start + length, rest);
+      offset = start;
+      if (rest > 0) free.emplace(start + length, rest);
     } else if (high - low >= length) {
-      offset = fromTop ? (high -= length) : std::exchange(low, low + length);
+      offset = std::exchange(low, low + length);
     } else {
       return nullptr;
     }
@@ -219,15 +220,14 @@ void giveBackAll() {
 
 std::uint64_t pages(std::size_t bytes) { return (static_cast<std::uint64_t>(bytes) + kPage - 1) / kPage * kPage; }
 
-// A large block from the newest run's arena, or null; the products'
-// working space from its top.
-void* fromArena(std::size_t bytes, bool fromTop = false) {
+// A large block from the newest run's arena, or null.
+void* fromArena(std::size_t bytes) {
   if (bytes < kArenaBlockBytes) return nullptr;
   Pool& p = pool();
   const std::lock_guard guard(p.lock);
   for (auto r = p.reservations.rbegin(); r != p.reservations.rend(); ++r) {
     if (!(*r)->arena) continue;
-    void* block = (*r)->cut(pages(bytes), fromTop);
+    void* block = (*r)->cut(pages(bytes));
     if (block != nullptr) arenaBlocks.fetch_add(1, std::memory_order_relaxed);
     return block;
   }
@@ -445,7 +445,7 @@ ArenaUsage arenaUsage() {
                     arenasMapped.load(std::memory_order_relaxed)};
 }
 
-void* takeArenaBlock(std::size_t bytes) { return fromArena(bytes, true); }
+void* takeArenaBlock(std::size_t bytes) { return fromArena(bytes); }
 
 void giveArenaBlock(void* block) {
   if (block != nullptr) toArena(block);

@@ -245,7 +245,7 @@ Written writeNode(char* out, std::size_t n, const mpz_class& v, long F, bool top
     firstResidue = F1 < F ? p.of(first) : vHere;
     high = p.mul(p.sub(p.mul(vHere, split->tenToN1), gHere), split->inverseTwoToF);
   }
-  g = 0;
+  releaseLimbs(g);
 
   // The first half is mended and checked as soon as it is written: it is
   // then settled, while the second half may still be under way.

@@ -49,10 +49,7 @@ long bitLength(const mpz_class& v) {
 
 mpz_class shiftedUp(const mpz_class& x, long k) { return shiftedDown(x, -k); }
 
-// GMP keeps a number's limbs when it is set to a smaller value, zero
-// included: these give them back. A shrink of a large block is a remap in
-// place, not a copy.
-void release(mpz_class& x) { mpz_class().swap(x); }
+// A shrink of a large block is a remap in place, not a copy.
 void fit(mpz_class& x) { mpz_realloc2(x.get_mpz_t(), static_cast<mp_bitcnt_t>(std::max(bitLength(x), 1L))); }
 
 // The cost of a multiplication of b-bit numbers, in the units the share of
@@ -102,6 +99,40 @@ long errorOfSum(long a, long b) {
 
 Approx exactly(const mpz_class& v) { return Approx{v, 0, Approx::kExact}; }
 
+// v 2^e exactly, its limbs read in place: the step's numbers are long, and
+// copies of them would be the largest memory the step holds. Such an Approx
+// lives no longer than v; copied, it holds a copy of its own.
+Approx inPlace(const mpz_class& v, long e = 0) {
+  Approx a;
+  mpz_roinit_n(a.m.get_mpz_t(), mpz_limbs_read(v.get_mpz_t()),
+               mpz_sgn(v.get_mpz_t()) * static_cast<mp_size_t>(mpz_size(v.get_mpz_t())));
+  a.e = e;
+  return a;
+}
+Approx inPlace(const mpz_class&& v, long e = 0) = delete;
+
+// Whether a's mantissa is read in place: it must not be written.
+bool readInPlace(const Approx& a) { return a.m.get_mpz_t()->_mp_alloc == 0; }
+
+// a with the bits of its mantissa below 2^at dropped (toward zero), read in
+// place: the whole limbs below 2^at are passed over, so that the cut may
+// keep up to 63 bits more than asked. Lives no longer than a.
+Approx cutInPlace(const Approx& a, long at) {
+  const std::size_t size = mpz_size(a.m.get_mpz_t());
+  const std::size_t limbs = at <= a.e ? 0 : std::min(size, static_cast<std::size_t>((at - a.e) / 64));
+  Approx c = inPlace(a.m);
+  if (limbs == 0) {
+    c.e = a.e;
+    c.err = a.err;
+    return c;
+  }
+  mpz_roinit_n(c.m.get_mpz_t(), mpz_limbs_read(a.m.get_mpz_t()) + limbs,
+               mpz_sgn(a.m.get_mpz_t()) * static_cast<mp_size_t>(size - limbs));
+  c.e = a.e + 64 * static_cast<long>(limbs);
+  c.err = errorOfSum(a.err, c.e);
+  return c;
+}
+
 // a with the bits of its mantissa below 2^at dropped (toward zero).
 Approx cut(const Approx& a, long at) {
   if (at <= a.e) return a;
@@ -117,10 +148,10 @@ Approx cut(const Approx& a, long at) {
 // factors' own errors are carried into the bound.
 Approx product(const Approx& a, const Approx& b, long target) {
   if (a.exactZero() || b.exactZero()) return Approx{};
-  const Approx x = cut(a, target - 2 - b.magnitude());
-  const Approx y = cut(b, target - 2 - a.magnitude());
+  const Approx x = cutInPlace(a, target - 2 - b.magnitude());
+  const Approx y = cutInPlace(b, target - 2 - a.magnitude());
   Approx p;
-  multiply(p.m, x.m, y.m);
+  multiply(p.m, x.m, &a == &b ? x.m : y.m);  // a square is cut alike on both sides
   p.e = x.e + y.e;
   // With A = x + ex the value a stands for and B = y + ey that of b,
   // AB - xy = A ey + y ex.
@@ -132,6 +163,7 @@ Approx product(const Approx& a, const Approx& b, long target) {
 }
 
 Approx times(Approx a, unsigned long c) {
+  if (readInPlace(a)) a.m = mpz_class(a.m);  // its own limbs, before they are written
   a.m *= c;
   if (a.err != Approx::kExact) a.err += bitLength(mpz_class(c));
   return a;
@@ -147,14 +179,23 @@ Approx scaled(Approx a, long k) {
 // long term does not drag its full length into the sum.
 Approx difference(const Approx& a0, const Approx& b0) {
   const long bound = errorOfSum(a0.err, b0.err);
-  const Approx a = bound == Approx::kExact ? a0 : cut(a0, bound - 6);
-  const Approx b = bound == Approx::kExact ? b0 : cut(b0, bound - 6);
+  const Approx a = bound == Approx::kExact ? inPlace(a0.m, a0.e) : cutInPlace(a0, bound - 6);
+  const Approx b = bound == Approx::kExact ? inPlace(b0.m, b0.e) : cutInPlace(b0, bound - 6);
   Approx d;
   // A zero mantissa takes the other's scale: it has none of its own.
   const long ae = mpz_sgn(a.m.get_mpz_t()) == 0 ? b.e : a.e;
   const long be = mpz_sgn(b.m.get_mpz_t()) == 0 ? a.e : b.e;
   d.e = std::min(ae, be);
-  d.m = shiftedUp(a.m, ae - d.e) - shiftedUp(b.m, be - d.e);
+  // Only the one of the higher scale is shifted, into a number of its own.
+  if (ae > d.e) {
+    d.m = shiftedUp(a.m, ae - d.e);
+    d.m -= b.m;
+  } else if (be > d.e) {
+    d.m = shiftedUp(b.m, be - d.e);
+    mpz_sub(d.m.get_mpz_t(), a.m.get_mpz_t(), d.m.get_mpz_t());
+  } else {
+    mpz_sub(d.m.get_mpz_t(), a.m.get_mpz_t(), b.m.get_mpz_t());
+  }
   d.err = errorOfSum(a.err, b.err);
   return d;
 }
@@ -185,7 +226,7 @@ Verdict judge(const Approx& rest, const Approx& d) {
   if (rest.err != Approx::kExact && rest.err > bound) return Verdict::Unsure;
   // (d + 1)^3 - d^3, within 2^(bound - 1) even with d itself an estimate.
   const Approx step =
-      sum(sum(times(product(d, d, bound - 4), 3), times(d, 3)), exactly(mpz_class(1)));
+      sum(sum(times(product(d, d, bound - 4), 3), times(cut(d, bound - 6), 3)), exactly(mpz_class(1)));
   if (surelyPositive(rest) || rest.exactZero()) {
     if (surelyPositive(difference(step, rest))) return Verdict::Floor;
     const Approx over = difference(rest, step);
@@ -277,12 +318,16 @@ struct FreshStep {
   // at half length, the others from their leading bits.
   Approx estimate(long rootBits) const {
     const long target = 2 * rootBits - kMarginBits - 24;
-    const Approx first = scaled(
-        times(product(exactly(delta), exactly(x0Square), target - 2 - 2 * s), 3), 2 * s);
-    const Approx deltaSquare = product(exactly(delta), exactly(delta), target - 4 - s - bitLength(x0));
-    const Approx second = scaled(times(product(deltaSquare, exactly(x0), target - 2 - s), 3), s);
-    const Approx third = product(deltaSquare, exactly(delta), target);
-    return difference(difference(difference(Approx{r0, r0Shift, Approx::kExact}, first), second), third);
+    // The first term is the only long one: its product is dropped as soon as
+    // its difference with r0 has taken the leading bits the estimate needs.
+    const Approx delta0 = inPlace(delta);
+    const Approx rest = difference(
+        inPlace(r0, r0Shift),
+        scaled(times(product(delta0, inPlace(x0Square), target - 2 - 2 * s), 3), 2 * s));
+    const Approx deltaSquare = product(delta0, delta0, target - 4 - s - bitLength(x0));
+    const Approx second = scaled(times(product(deltaSquare, inPlace(x0), target - 2 - s), 3), s);
+    const Approx third = product(deltaSquare, delta0, target);
+    return difference(difference(rest, second), third);
   }
 };
 
@@ -414,14 +459,14 @@ BinaryRoot newtonCubeRoot(const mpz_class& m, long shift, const NewtonReport& re
   step.s = e - h;
   mpz_class z;
   multiply(z, y, y);
-  release(y);  // numbers of half the root's length go as soon as they are used:
-  release(cube);  // a billion-digit root holds gigabytes in this step
-  release(t);
+  releaseLimbs(y);  // numbers of half the root's length go as soon as they are used:
+  releaseLimbs(cube);  // a billion-digit root holds gigabytes in this step
+  releaseLimbs(t);
   shiftDown(z, z, h);          // y^2 2^h
   fit(z);
   topOf(a, 3 * e - h);  // a 2^h
   multiply(step.x0, a, z);
-  release(a);
+  releaseLimbs(a);
   shiftDown(step.x0, step.x0, h);  // x0 2^h
   fit(step.x0);
   multiply(step.x0Square, step.x0, step.x0);
@@ -450,7 +495,7 @@ BinaryRoot newtonCubeRoot(const mpz_class& m, long shift, const NewtonReport& re
 
   BinaryRoot r;
   r.root = shiftedUp(step.x0, step.s) + step.delta;
-  if (judge(step.estimate(e), exactly(r.root)) == Verdict::Floor) {
+  if (judge(step.estimate(e), inPlace(r.root)) == Verdict::Floor) {
     strike(Fault::RootBits, r.root, static_cast<unsigned long>(e / 2));
     if (check != nullptr) {
       r.rootResidues = verifyFreshRoot(*check, m, shift, step, r.root);
@@ -610,7 +655,7 @@ ContinuedRoot continueCubeRoot(const mpz_class& root, const mpz_class& remainder
   const long within = 2 * (e - 1) - kMarginBits - 24;
   const long target = within - 6 - 2 * scaleBits;
   const Approx den =
-      cut(times(product(exactly(root), exactly(root), target - 6 - scaleBits), 3), target - 4 - scaleBits);
+      cut(times(product(inPlace(root), inPlace(root), target - 6 - scaleBits), 3), target - 4 - scaleBits);
   work.done(2 * cost(scaleBits));
 
   // f = floor(phi0 2^F) within a unit or so: the leading p bits of 3 root^2
@@ -628,7 +673,7 @@ ContinuedRoot continueCubeRoot(const mpz_class& root, const mpz_class& remainder
   const long remCut = std::max(0L, remBits - p);
   mpz_class f;
   multiply(f, shiftedDown(remainder, remCut), inverse);
-  release(inverse);
+  releaseLimbs(inverse);
   // remainder / (3 root^2) 2^F = (rem' 2^remCut) (inverse 2^-2p) / (den' 2^(denBits - p + den.e)) 2^F
   shiftDown(f, f, 2 * p + (denBits - p + den.e) - remCut - F);
   const mpz_class one = shiftedUp(mpz_class(1), F);
@@ -655,9 +700,9 @@ ContinuedRoot continueCubeRoot(const mpz_class& root, const mpz_class& remainder
   }
   if (!known) {
     // The full verdict: n' - d^3 from the leading bits of its terms.
-    const Approx num = product(exactly(remainder), exactly(scale), target - 1);
+    const Approx num = product(inPlace(remainder), inPlace(scale), target - 1);
     // The new root, to well within its last place, for the bound on the remainder.
-    const Approx rootAbout = product(exactly(root), exactly(scale), e - kMarginBits);
+    const Approx rootAbout = product(inPlace(root), inPlace(scale), e - kMarginBits);
     // q den, kept exact as q moves by units.
     Approx qDen = den;
     multiply(qDen.m, den.m, q);
@@ -667,11 +712,11 @@ ContinuedRoot continueCubeRoot(const mpz_class& root, const mpz_class& remainder
       const Approx rho = difference(num, qDen);
       // n' - d^3 = T^2 rho - 3 q^2 root T - q^3, each within 2^within.
       const Approx first =
-          product(product(rho, exactly(scale), within - 2 - scaleBits), exactly(scale), within);
-      const Approx qSquare = product(exactly(q), exactly(q), within - 8 - rootBits - scaleBits);
+          product(product(rho, inPlace(scale), within - 2 - scaleBits), inPlace(scale), within);
+      const Approx qSquare = product(inPlace(q), inPlace(q), within - 8 - rootBits - scaleBits);
       const Approx second = times(
-          product(product(qSquare, exactly(root), within - 6 - scaleBits), exactly(scale), within - 2), 3);
-      const Approx third = product(qSquare, exactly(q), within);
+          product(product(qSquare, inPlace(root), within - 6 - scaleBits), inPlace(scale), within - 2), 3);
+      const Approx third = product(qSquare, inPlace(q), within);
       const Approx rest = difference(difference(first, second), third);
       switch (judge(rest, difference(rootAbout, exactly(-q)))) {
         case Verdict::Floor: known = true; break;

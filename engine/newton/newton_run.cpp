@@ -93,13 +93,13 @@ mpz_class remainderOf(const mpz_class& m, std::uint64_t z, const mpz_class& root
   mpz_class power, n, cube;
   power = powerOfTen(3 * z);
   multiply(n, m, power);
-  power = 0;
+  releaseLimbs(power);
   multiply(cube, root, root);
   multiply(cube, cube, root);
   // In place: a number of the cube's size, new, would be pages the kernel
   // hands out afresh.
   n -= cube;
-  mpz_class().swap(cube);
+  releaseLimbs(cube);
   // The remainder is held as long as the state: its limbs no more than it
   // needs (a shrink in place).
   if (mpz_sgn(n.get_mpz_t()) > 0) mpz_realloc2(n.get_mpz_t(), mpz_sizeinbase(n.get_mpz_t(), 2));
@@ -155,7 +155,7 @@ RootState extractLong(const ScaledRadicand& s, std::int64_t rootDigits, RunMeter
   mpz_class integer, fraction;
   mpz_fdiv_q_2exp(integer.get_mpz_t(), w.root.get_mpz_t(), static_cast<mp_bitcnt_t>(F));
   mpz_fdiv_r_2exp(fraction.get_mpz_t(), w.root.get_mpz_t(), static_cast<mp_bitcnt_t>(F));
-  w.root = 0;
+  releaseLimbs(w.root);
 
   std::string digits(static_cast<std::size_t>(rootDigits), '0');
   // Digits settled and checked go out at once when the caller takes them;
@@ -224,8 +224,8 @@ RootState extractLong(const ScaledRadicand& s, std::int64_t rootDigits, RunMeter
     // none of those has gone out.
     meter.check();
     mpz_class root = rootFromParts(integer, fraction, z, F);
-    integer = 0;
-    fraction = 0;
+    releaseLimbs(integer);
+    releaseLimbs(fraction);
     mpz_class rem = remainderOf(*m, z, root);
     mpz_class step = root + 1;
     multiply(step, step, root);
@@ -235,7 +235,7 @@ RootState extractLong(const ScaledRadicand& s, std::int64_t rootDigits, RunMeter
       root += 1;
       incrementDigits(digits.data(), digits.size());
     }
-    step = 0;
+    releaseLimbs(step);
     if (stream) stream->digits(std::string_view(digits).substr(released));
     stages.done();
     verifyLong(*m, z, root, rem, digits);
@@ -304,7 +304,7 @@ RootState continueLong(const RootState& state, std::int64_t precision, RunMeter&
   const CheckPrimes* const checked = tuning().checkResults ? &check : nullptr;
   if (continued.fractionBits > 0) {
     writeFractionDigits(fresh, k, continued.fraction, continued.fractionBits, meter.stop(), stages.output(), checked);
-    continued.fraction = 0;
+    releaseLimbs(continued.fraction);
     lowerDigits(fresh, k, continued.fractionExcess);
   } else {
     writeDecimal(fresh, k, continued.low, meter.stop(), stages.output());

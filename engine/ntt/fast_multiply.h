@@ -48,6 +48,8 @@ class MultiplyScratch {
   ~MultiplyScratch() { release(); }
 
   std::uint64_t bytes() const { return bytes_; }
+  // Whether the block held was cut from a run's arena.
+  bool fromArena() const { return fromArena_; }
   void release();
 
   // At least `bytes` bytes, aligned to 64: the block held, or a new one in
