@@ -531,8 +531,8 @@ billion_run() {
   echo "First $k digits after the comma: $first"
   echo "Last $k digits:                  $last"
   echo "The first $(group "$probe") digits equal the GMP program's at that size; velmora's digits are in $root"
-  printf 'Peak memory at most 8 bytes per root digit: %s bytes — %s\n' "$(per_digit "$velmora_kb" "$n")" \
-    "$(verdict "$velmora_kb * 1024 <= 8 * ($n + 1)")"
+  printf 'Peak memory at most 6.6 bytes per root digit: %s bytes — %s\n' "$(per_digit "$velmora_kb" "$n")" \
+    "$(verdict "$velmora_kb * 1024 <= 6.6 * ($n + 1)")"
   if ((${#differing[@]} > 0)); then
     echo "Printed other digits than velmora-cli: ${differing[*]} (kept in $dir); equal to velmora-cli's: ${agreeing[*]:-none}"
     ((${#agreeing[@]} > 0)) || die "no peer that ran at $(group "$n") digits agrees with velmora-cli"
