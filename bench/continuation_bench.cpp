@@ -54,8 +54,18 @@ void print(const char* what, const Times& t) {
   std::printf("  %-34s %8.3f s wall %8.3f s user %7.3f s sys\n", what, t.wall, t.user, t.system);
 }
 
+// The runs make no display copy of their digits: the callers of long runs
+// take the root digits (the worker) or the digits as they are settled (the
+// command line), and the copy, some 80 ms of fresh pages at 20,000,000
+// digits, would be the same in every run timed.
+engine::RunControl noDisplay() {
+  engine::RunControl control;
+  control.display = false;
+  return control;
+}
+
 engine::RootState extracted(std::int64_t precision) {
-  engine::RunResult run = engine::extract("2", precision);
+  engine::RunResult run = engine::extract("2", precision, noDisplay());
   if (!run.done()) {
     std::fprintf(stderr, "the extraction to %lld digits failed\n", static_cast<long long>(precision));
     std::exit(1);
@@ -64,7 +74,7 @@ engine::RootState extracted(std::int64_t precision) {
 }
 
 engine::RootState continued(const engine::RootState& state, std::int64_t precision) {
-  engine::RunResult run = engine::continueRoot(state, precision);
+  engine::RunResult run = engine::continueRoot(state, precision, noDisplay());
   if (!run.done()) {
     std::fprintf(stderr, "the continuation to %lld digits failed\n", static_cast<long long>(precision));
     std::exit(1);
@@ -92,18 +102,26 @@ int main(int argc, char** argv) {
     for (int round = 1; round <= repeat; ++round) {
       std::printf(" round %d\n", round);
       Times numbers, held, fresh, cold;
-      std::string heldDisplay, freshDisplay, coldDisplay;
+      std::string heldDigits, freshDigits, coldDigits;
       {
         const engine::RootState state = extracted(n);
         numbers = timed([&] { engine::workOutNumbers(state); });
-        held = timed([&] { heldDisplay = continued(state, 2 * n).display; });
+        engine::RootState next;
+        held = timed([&] { next = continued(state, 2 * n); });
+        heldDigits = next.rootDigits.text();
       }
-      fresh = timed([&] { freshDisplay = extracted(2 * n).display; });
+      {
+        engine::RootState made;
+        fresh = timed([&] { made = extracted(2 * n); });
+        freshDigits = made.rootDigits.text();
+      }
       {
         const engine::RootState state = extracted(n);
-        cold = timed([&] { coldDisplay = continued(state, 2 * n).display; });
+        engine::RootState next;
+        cold = timed([&] { next = continued(state, 2 * n); });
+        coldDigits = next.rootDigits.text();
       }
-      if (heldDisplay != freshDisplay || coldDisplay != freshDisplay) {
+      if (heldDigits != freshDigits || coldDigits != freshDigits) {
         std::fprintf(stderr, "the continuation's digits are not the fresh run's\n");
         return 1;
       }

@@ -26,8 +26,10 @@ void releaseAddressSpace(void* at, std::uint64_t bytes);
 void* mapArena(std::uint64_t bytes);
 void releasePages(void* at, std::uint64_t bytes);
 
-// Asks for [at, at + bytes), whole huge pages of the heap, to be backed by
-// huge pages where the system has them (Linux's transparent huge pages).
+// Asks for the whole huge pages (2 MB) within [at, at + bytes), a block of
+// the heap not yet touched, to be backed by huge pages where the system has
+// them (Linux's transparent huge pages): the kernel then faults the block in
+// 2 MB at a time instead of 4 KB.
 void askForHugePages(void* at, std::uint64_t bytes);
 
 // Gives the heap's free pages back to the system, after the last long run.

@@ -75,7 +75,11 @@ void releasePages(void* at, std::uint64_t bytes) { ::munmap(at, bytes); }
 
 void askForHugePages(void* at, std::uint64_t bytes) {
 #if defined(MADV_HUGEPAGE)
-  ::madvise(at, bytes, MADV_HUGEPAGE);
+  constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
+  const auto start = reinterpret_cast<std::uintptr_t>(at);
+  const std::uintptr_t begin = (start + kHugePage - 1) & ~(kHugePage - 1);
+  const std::uintptr_t end = (start + bytes) & ~(kHugePage - 1);
+  if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
 #else
   (void)at;
   (void)bytes;

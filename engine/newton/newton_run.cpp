@@ -14,6 +14,7 @@
 #include "bignum/decimal_conversion.h"
 #include "newton/fraction_digits.h"
 #include "memory/memory_budget.h"
+#include "memory/platform.h"
 #include "bignum/natural_value.h"
 #include "newton/newton_root.h"
 #include "bignum/two_threads.h"
@@ -75,6 +76,20 @@ class Stages {
 // length, and GMP's room for their product.
 std::uint64_t remainderBytes(std::int64_t rootDigits) {
   return (std::uint64_t{64} << 10) + 10 * static_cast<std::uint64_t>(rootDigits);
+}
+
+// The text a run writes its root digits into: `lead` followed by `zeros`
+// zeros, which the run writes over. Its pages are asked for as huge pages
+// before they are first touched: 20,000,000 digits faulted in 4 KB at a time
+// took 60-70 ms on a 2-core AMD EPYC virtual machine, a sixth of a
+// continuation of 10,000,000 digits.
+std::string digitsText(std::string_view lead, std::size_t zeros) {
+  std::string text;
+  text.reserve(lead.size() + zeros);
+  platform::askForHugePages(text.data(), lead.size() + zeros);
+  text.assign(lead);
+  text.append(zeros, '0');
+  return text;
 }
 
 // D = floor(W 10^z / 2^F) = I 10^z + floor(f 10^z / 2^F), from W's parts I
@@ -157,7 +172,7 @@ RootState extractLong(const ScaledRadicand& s, std::int64_t rootDigits, RunMeter
   mpz_fdiv_r_2exp(fraction.get_mpz_t(), w.root.get_mpz_t(), static_cast<mp_bitcnt_t>(F));
   releaseLimbs(w.root);
 
-  std::string digits(static_cast<std::size_t>(rootDigits), '0');
+  std::string digits = digitsText({}, static_cast<std::size_t>(rootDigits));
   // Digits settled and checked go out at once when the caller takes them;
   // those that a carry could still reach, the last that is not a nine and
   // the nines after it, wait for the digits after them.
@@ -297,8 +312,7 @@ RootState continueLong(const RootState& state, std::int64_t precision, RunMeter&
 
   // The held digits lead the new root: only the k new ones are written,
   // the fraction's way when the step left them as a fraction.
-  std::string digits(held.size() + k, '0');
-  digits.replace(0, held.size(), held);
+  std::string digits = digitsText(held, k);
   const CheckPrimes check = CheckPrimes::draw();
   char* const fresh = digits.data() + held.size();
   const CheckPrimes* const checked = tuning().checkResults ? &check : nullptr;

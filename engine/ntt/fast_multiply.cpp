@@ -408,11 +408,7 @@ constexpr std::uint64_t kHugePageBytes = std::uint64_t{2} << 20;
 constexpr std::uint64_t kHugeScratchBytes = 4 * kHugePageBytes;
 
 void askForHugePages(std::byte* block, std::uint64_t bytes) {
-  if (bytes < kHugeScratchBytes) return;
-  const auto start = reinterpret_cast<std::uintptr_t>(block);
-  const std::uintptr_t begin = (start + kHugePageBytes - 1) & ~(kHugePageBytes - 1);
-  const std::uintptr_t end = (start + bytes) & ~(kHugePageBytes - 1);
-  if (end > begin) platform::askForHugePages(reinterpret_cast<void*>(begin), end - begin);
+  if (bytes >= kHugeScratchBytes) platform::askForHugePages(block, bytes);
 }
 
 }  // namespace
