@@ -86,6 +86,12 @@ std::uint64_t cgroupRoom(std::string_view selfCgroup, const std::string& mount) 
   return room;
 }
 
+std::string longText(std::size_t length) {
+  std::string text = platform::textWithRoom(length);
+  text.resize(length);
+  return text;
+}
+
 bool memoryAvailable(std::uint64_t bytes) {
   const std::uint64_t room = platform::processRoom();
   return room == kNoLimit || bytes <= room;

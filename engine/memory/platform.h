@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace velmora::engine::platform {
@@ -31,6 +32,18 @@ void releasePages(void* at, std::uint64_t bytes);
 // them (Linux's transparent huge pages): the kernel then faults the block in
 // 2 MB at a time instead of 4 KB.
 void askForHugePages(void* at, std::uint64_t bytes);
+
+// An empty text with room for `length` characters, whose pages are asked for
+// as huge pages before anything is written there: a long text (a root's
+// digits, their display) then faults in 2 MB at a time. 20,000,000
+// characters written on 4 KB pages took 60-70 ms of faults on a 2-core AMD
+// EPYC virtual machine, about 10 ms on huge pages.
+inline std::string textWithRoom(std::size_t length) {
+  std::string text;
+  text.reserve(length);
+  askForHugePages(text.data(), length);
+  return text;
+}
 
 // Gives the heap's free pages back to the system, after the last long run.
 void returnFreeHeap();

@@ -79,14 +79,9 @@ std::uint64_t remainderBytes(std::int64_t rootDigits) {
 }
 
 // The text a run writes its root digits into: `lead` followed by `zeros`
-// zeros, which the run writes over. Its pages are asked for as huge pages
-// before they are first touched: 20,000,000 digits faulted in 4 KB at a time
-// took 60-70 ms on a 2-core AMD EPYC virtual machine, a sixth of a
-// continuation of 10,000,000 digits.
+// zeros, which the run writes over.
 std::string digitsText(std::string_view lead, std::size_t zeros) {
-  std::string text;
-  text.reserve(lead.size() + zeros);
-  platform::askForHugePages(text.data(), lead.size() + zeros);
+  std::string text = platform::textWithRoom(lead.size() + zeros);
   text.assign(lead);
   text.append(zeros, '0');
   return text;

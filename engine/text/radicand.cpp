@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "memory/platform.h"
+
 namespace velmora::engine {
 namespace {
 
@@ -91,8 +93,7 @@ std::string resultText(std::string_view rootDigits, std::int64_t fractionDigits)
   const std::size_t n = rootDigits.size();
   const std::size_t r = fractionDigits > 0 ? static_cast<std::size_t>(fractionDigits) : 0;
   if (r == 0) return std::string(rootDigits);
-  std::string text;
-  text.reserve(std::max(n, r) + 2);
+  std::string text = platform::textWithRoom(std::max(n, r) + 2);
   if (n > r) {
     text.append(rootDigits.substr(0, n - r));
   } else {

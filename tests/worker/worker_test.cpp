@@ -280,7 +280,9 @@ TEST(Worker, HeldStateContinuesThroughCancelsAndFailures) {
   w.send(heldContinuation(17000) + frameOf(frame::kCancel, ""));
   const Reply raced = w.next();
   ASSERT_TRUE(raced.whole);
-  if (raced.frames.back().name == frame::kDone) EXPECT_EQ(w.next().frames.back().name, frame::kCancelled);
+  if (raced.frames.back().name == frame::kDone) {
+    EXPECT_EQ(w.next().frames.back().name, frame::kCancelled);
+  }
   w.send(frameOf(frame::kCancel, ""));
   const Reply idle = w.next();
   ASSERT_EQ(idle.frames.size(), 1U);

@@ -2,7 +2,9 @@
 // big-integer library cannot have any more.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace velmora::engine {
 
@@ -19,5 +21,12 @@ bool memoryAvailable(std::uint64_t bytes);
 // "Out of memory." to standard error and ends the process with status 1.
 using OutOfMemoryHandler = void (*)();
 void setOutOfMemoryHandler(OutOfMemoryHandler handler);
+
+// A text of `length` characters ('\0'), to be written over: its pages are
+// asked for as huge pages (Linux's transparent ones) before they are first
+// touched, so that a text of millions of characters, a root's digits read
+// from a pipe, faults in 2 MB at a time rather than 4 KB. May throw
+// std::bad_alloc.
+std::string longText(std::size_t length);
 
 }  // namespace velmora::engine

@@ -60,6 +60,7 @@
 
 #include "engine/errors.h"
 #include "engine/extraction.h"
+#include "engine/memory.h"
 
 namespace velmora::worker {
 
@@ -182,7 +183,7 @@ class FrameReader {
         if (!((c >= 'a' && c <= 'z') || c == '-')) return !(broken_ = true);
       frame_.name = header_.substr(0, blank);
       header_.clear();
-      frame_.payload.resize(static_cast<std::size_t>(*length));
+      frame_.payload = engine::longText(static_cast<std::size_t>(*length));
       got_ = 0;
       inHeader_ = false;
     } else {
