@@ -33,13 +33,17 @@ constexpr std::uint64_t kAskedBytes = std::uint64_t{32} << 20;
 // them in its heap anyway.
 constexpr std::size_t kArenaBlockBytes = std::size_t{64} << 10;
 constexpr std::uint64_t kPage = 4096;
-// Runs planned at this much or more (some 4,000,000 root digits) cut their
-// large blocks from an arena. Below it a run's faults cost little beside its
-// time, and malloc's own reuse keeps its peak nearer what it holds at once.
-constexpr std::uint64_t kArenaFromBytes = std::uint64_t{64} << 20;
-// Arenas ask for transparent huge pages: the products' passes then miss the
-// address cache far less (ntt/fast_multiply.cpp has the figures), and a 2 MB
-// page is a small part of what a run of 64 MB touches.
+// Runs planned at this much or more (some 65,000 root digits) cut their
+// large blocks from an arena; below it their numbers are shorter than the
+// arena's blocks. Arenas ask for transparent huge pages: the products'
+// passes and GMP's own then miss the address cache far less
+// (ntt/fast_multiply.cpp has the figures), and the kernel faults pages in
+// 2 MB at a time. With arenas from 64 MB of plan (some 4,000,000 digits)
+// only, `velmora-cli -p N 2` took 135 ms at 1,000,000 digits against 61-64
+// ms with them, 33 ms against 25 at 200,000 and 19-20 against 17 at 100,000
+// (20 runs each, a 2-core AMD EPYC virtual machine), and peaked at 16.5 MB
+// against 14.3-15.5.
+constexpr std::uint64_t kArenaFromBytes = std::uint64_t{1} << 20;
 
 std::atomic<std::uint64_t> liveBytes{0};
 std::atomic<std::uint64_t> peakBytes{0};
