@@ -120,12 +120,9 @@ bool readInPlace(const Approx& a) { return a.m.get_mpz_t()->_mp_alloc == 0; }
 Approx cutInPlace(const Approx& a, long at) {
   const std::size_t size = mpz_size(a.m.get_mpz_t());
   const std::size_t limbs = at <= a.e ? 0 : std::min(size, static_cast<std::size_t>((at - a.e) / 64));
-  Approx c = inPlace(a.m);
-  if (limbs == 0) {
-    c.e = a.e;
-    c.err = a.err;
-    return c;
-  }
+  Approx c = inPlace(a.m, a.e);
+  c.err = a.err;
+  if (limbs == 0) return c;
   mpz_roinit_n(c.m.get_mpz_t(), mpz_limbs_read(a.m.get_mpz_t()) + limbs,
                mpz_sgn(a.m.get_mpz_t()) * static_cast<mp_size_t>(size - limbs));
   c.e = a.e + 64 * static_cast<long>(limbs);
@@ -179,8 +176,9 @@ Approx scaled(Approx a, long k) {
 // long term does not drag its full length into the sum.
 Approx difference(const Approx& a0, const Approx& b0) {
   const long bound = errorOfSum(a0.err, b0.err);
-  const Approx a = bound == Approx::kExact ? inPlace(a0.m, a0.e) : cutInPlace(a0, bound - 6);
-  const Approx b = bound == Approx::kExact ? inPlace(b0.m, b0.e) : cutInPlace(b0, bound - 6);
+  // Exact terms (bound - 6 lies below any scale) are read whole.
+  const Approx a = cutInPlace(a0, bound - 6);
+  const Approx b = cutInPlace(b0, bound - 6);
   Approx d;
   // A zero mantissa takes the other's scale: it has none of its own.
   const long ae = mpz_sgn(a.m.get_mpz_t()) == 0 ? b.e : a.e;

@@ -403,13 +403,8 @@ namespace {
 // misses of the address cache cost more than the arithmetic. Measured on a
 // 2-core AMD EPYC (Zen 5, AVX-512) virtual machine, one thread: a square of
 // 1,000,000 limbs a side 222-297 ms of CPU on 4 KB pages, 55-79 ms on 2 MB
-// ones; 2,000,000 limbs 457-476 ms and 126-130 ms.
-constexpr std::uint64_t kHugePageBytes = std::uint64_t{2} << 20;
-constexpr std::uint64_t kHugeScratchBytes = 4 * kHugePageBytes;
-
-void askForHugePages(std::byte* block, std::uint64_t bytes) {
-  if (bytes >= kHugeScratchBytes) platform::askForHugePages(block, bytes);
-}
+// ones; 2,000,000 limbs 457-476 ms and 126-130 ms. Four huge pages.
+constexpr std::uint64_t kHugeScratchBytes = std::uint64_t{8} << 20;
 
 }  // namespace
 
@@ -423,7 +418,7 @@ std::byte* MultiplyScratch::reserve(std::uint64_t bytes) {
     fromArena_ = true;
   } else {
     block_ = static_cast<std::byte*>(::operator new(static_cast<std::size_t>(bytes), std::align_val_t{64}));
-    askForHugePages(block_, bytes);
+    if (bytes >= kHugeScratchBytes) platform::askForHugePages(block_, bytes);
   }
   bytes_ = bytes;
   return block_;
