@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -54,9 +55,12 @@ std::uint64_t topWord(const mpz_class& v, long F) {
 class Pieces : public ConversionProgress {
  public:
   Pieces(char* base, std::size_t digits, const std::atomic<bool>* stop, const ConversionReport& report,
-         const CheckPrimes* check, const SettledDigits& settled)
-      : Pieces(base, digits, std::max<std::size_t>(1, tuning().fractionLeafDigits), stop, report, check,
-               settled) {}
+         const CheckPrimes* check, const SettledDigits& settled, PowersOfTen* powers)
+      : Pieces(base, digits, leafDigits(), stop, report, check, settled, powers) {}
+
+  // The most digits of a piece written directly, read once from the tuning
+  // for the work planned and the splits made.
+  static std::size_t leafDigits() { return std::max<std::size_t>(1, tuning().fractionLeafDigits); }
 
   bool leaf(std::size_t digits) const { return digits <= leaf_; }
   bool parallel(std::size_t digits) const { return twoCores() && digits >= parallel_; }
@@ -112,19 +116,20 @@ class Pieces : public ConversionProgress {
   }
 
  private:
-  // `leaf`: the most digits of a piece written directly, read once from the
-  // tuning for the work planned and the splits made.
   Pieces(char* base, std::size_t digits, std::size_t leaf, const std::atomic<bool>* stop,
-         const ConversionReport& report, const CheckPrimes* check, const SettledDigits& settled)
+         const ConversionReport& report, const CheckPrimes* check, const SettledDigits& settled,
+         PowersOfTen* powers)
       : ConversionProgress(workFor(digits, leaf), stop, report),
         check(check),
         leaf_(leaf),
         parallel_(tuning().conversionParallelDigits),
+        powers_(powers != nullptr ? *powers : own_),
         base_(base),
         settled_(settled) {}
 
   std::size_t leaf_, parallel_;
-  PowersOfTen powers_;
+  PowersOfTen own_;
+  PowersOfTen& powers_;
   std::mutex residuesLock_;
   std::map<std::pair<std::size_t, long>, SplitResidues> residues_;
   char* base_;
@@ -303,6 +308,22 @@ void incrementDigits(char* out, std::size_t n) {
   if (i > 0) ++out[i - 1];
 }
 
+void makeSplitPowers(PowersOfTen& powers, std::size_t n) {
+  // A level's pieces differ in length by one at most: two lengths a level.
+  const std::size_t leaf = Pieces::leafDigits();
+  std::set<std::size_t, std::greater<>> level{n};
+  while (!level.empty() && *level.begin() > leaf) {
+    std::set<std::size_t, std::greater<>> next;
+    for (const std::size_t piece : level) {
+      if (piece <= leaf) continue;
+      const std::size_t n1 = piece - piece / 2;
+      powers(n1);
+      next.insert({n1, piece / 2});
+    }
+    level = std::move(next);
+  }
+}
+
 long fractionBitsFor(std::size_t n) {
   // log2 10 = 3.3219280948873623478..., rounded up; one bit more for the
   // rounding of the product.
@@ -313,10 +334,10 @@ long fractionBitsFor(std::size_t n) {
 FractionDigits writeFractionDigits(char* out, std::size_t n, const mpz_class& f, long F,
                                    const std::atomic<bool>* stop, const ConversionReport& report,
                                    const CheckPrimes* check, const SettledDigits& settled,
-                                   const std::uint64_t* fResidue) {
+                                   const std::uint64_t* fResidue, PowersOfTen* powers) {
   assert(mpz_sgn(f.get_mpz_t()) == 0 ||
          (mpz_sgn(f.get_mpz_t()) > 0 && static_cast<long>(mpz_sizeinbase(f.get_mpz_t(), 2)) <= F));
-  Pieces pieces(out, n, stop, report, check, settled);
+  Pieces pieces(out, n, stop, report, check, settled, powers);
   // Whole words: f / 2^F = (f 2^pad) / 2^(F + pad).
   const long pad = (64 - F % 64) % 64;
   mpz_class padded;

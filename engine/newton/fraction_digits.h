@@ -18,6 +18,7 @@
 
 #include "bignum/check.h"
 #include "bignum/decimal_conversion.h"
+#include "bignum/products.h"
 
 namespace velmora::engine {
 
@@ -48,7 +49,14 @@ FractionDigits writeFractionDigits(char* out, std::size_t n, const mpz_class& f,
                                    const ConversionReport& report = {},
                                    const CheckPrimes* check = nullptr,
                                    const SettledDigits& settled = {},
-                                   const std::uint64_t* fResidue = nullptr);
+                                   const std::uint64_t* fResidue = nullptr,
+                                   PowersOfTen* powers = nullptr);
+
+// Works out into `powers` the powers of ten that writeFractionDigits splits
+// n digits at, the largest first, for a caller that has a core to spare
+// before the fraction is known: the conversion, handed the same `powers`,
+// then finds them made.
+void makeSplitPowers(PowersOfTen& powers, std::size_t n);
 
 // The bits a fraction needs for its first n digits to be told from it, and
 // the guard bits on top that keep the digits of a cut fraction exact but in

@@ -558,6 +558,19 @@ struct ContinuationStep {
   mutable std::optional<mpz_class> scaled_;
 };
 
+// The bits of 10^n, floor(n log2 10) + 1, where a 62-bit fraction of
+// log2 10 decides its floor; nothing where n log2 10 lies too close to a
+// whole number for it (10^n must then be measured).
+std::optional<long> bitsOfPowerOfTen(std::uint64_t n) {
+  // floor(log2 10 2^62) <= log2 10 2^62 < that + 1.
+  constexpr std::uint64_t kLog2Ten = 0xd49a784bcd1b8afeULL;
+  __extension__ typedef unsigned __int128 Wide;
+  const auto below = static_cast<Wide>(n) * kLog2Ten >> 62;
+  const auto above = (static_cast<Wide>(n) * kLog2Ten + n) >> 62;
+  if (below != above || below >= static_cast<Wide>(std::numeric_limits<long>::max())) return std::nullopt;
+  return static_cast<long>(below) + 1;
+}
+
 // (x mod 2^F) / 2^F for x >= 0 and F a multiple of 64, to the 64 bits below
 // the point, rounded to a double.
 double fractionOf(const mpz_class& x, long F) {
@@ -609,16 +622,25 @@ std::optional<long> offsetFromFraction(const mpz_class& root, const mpz_class& s
 
 long continuationsDecidedFromFraction() { return decidedFromFraction.load(); }
 
-ContinuedRoot continueCubeRoot(const mpz_class& root, const mpz_class& remainder, std::uint64_t k,
-                             const NewtonReport& report) {
+ContinuedRoot continueCubeRoot(const mpz_class& root, std::size_t rootDigits, const mpz_class& remainder,
+                               std::uint64_t k, PowersOfTen& powers, const std::function<void()>& besides,
+                               const FractionWriter& writeDigits, const NewtonReport& report) {
   assert(mpz_sgn(root.get_mpz_t()) > 0);
-  mpz_class scale;  // T
-  scale = powerOfTen(k);
+  // GMP's count of decimal digits may be one too many.
+  assert(rootDigits == mpz_sizeinbase(root.get_mpz_t(), 10) ||
+         rootDigits + 1 == mpz_sizeinbase(root.get_mpz_t(), 10));
   const long rootBits = bitLength(root);
-  const long scaleBits = bitLength(scale);
+  // T = 10^k, made on the second core beside the step's first products
+  // where the step needs only its length at first.
+  std::shared_ptr<const mpz_class> scaleMade;
+  const std::optional<long> knownBits = bitsOfPowerOfTen(k);
+  if (!knownBits || k >= rootDigits) scaleMade = powers(k);
+  const long scaleBits = knownBits ? *knownBits : bitLength(*scaleMade);
   const long e = rootBits + scaleBits;  // the new root's bits, or one more
 
-  if (scale > root) {
+  if (k >= rootDigits) {
+    const mpz_class& scale = *scaleMade;
+    if (besides) besides();
     // Fewer digits held than asked for: one step would not reach them.
     // Start over from n T^3, n = root^3 + remainder.
     mpz_class n, cube;
@@ -645,113 +667,174 @@ ContinuedRoot continueCubeRoot(const mpz_class& root, const mpz_class& remainder
   // rho = remainder T - 3 q root^2 comes from the leading bits of both. The
   // new root has e or e - 1 bits, so its remainder's estimate must be good to
   // 2^(2 (e - 1) - margin), and rho to that over T^2.
+  Work work(report, 9 * cost(scaleBits));
+  const long within = 2 * (e - 1) - kMarginBits - 24;
+  const long target = within - 6 - 2 * scaleBits;
+  const long F = fractionBitsFor(k);
+  const long p = F + 24;
+  Approx den;
+  mpz_class f;
+  const auto fractionOfStep = [&] {
+    den = cut(times(product(inPlace(root), inPlace(root), target - 6 - scaleBits), 3), target - 4 - scaleBits);
+    work.done(2 * cost(scaleBits));
+
+    // f = floor(phi0 2^F) within a unit or so: the leading p bits of 3 root^2
+    // (den holds some 160 more than the fraction's bits) inverted, times the
+    // leading p bits of the remainder.
+    const long denBits = bitLength(den.m);
+    // A short root's 3 root^2 may have fewer bits than p: it is then exact (no
+    // product was cut), and shifted up to p bits it loses nothing.
+    assert(denBits >= p || den.err == Approx::kExact);
+    const long remCut = std::max(0L, bitLength(remainder) - p);
+    // remainder / (3 root^2) 2^F = (rem' 2^remCut) / (den' 2^(denBits - p + den.e)) 2^F
+    f = quotient(shiftedDown(remainder, remCut), shiftedDown(den.m, denBits - p), p,
+                 F + remCut - (denBits - p + den.e));
+    work.done(3 * cost(scaleBits));
+  };
+  // While this core works out f, the second makes T, the caller's `besides`
+  // and the powers the new digits' conversion from f splits at. Below the
+  // size of a conversion on two threads, a thread costs more than it saves.
+  runBoth(twoCores() && k >= tuning().conversionParallelDigits,
+          [&] {
+            if (!scaleMade) scaleMade = powers(k);
+            if (besides) besides();
+            makeSplitPowers(powers, k);
+          },
+          fractionOfStep);
+  const mpz_class& scale = *scaleMade;
   auto step = std::make_shared<ContinuationStep>();
   step->root = root;
   step->remainder = remainder;
   step->scale = scale;
-  Work work(report, 9 * cost(scaleBits));
-  const long within = 2 * (e - 1) - kMarginBits - 24;
-  const long target = within - 6 - 2 * scaleBits;
-  const Approx den =
-      cut(times(product(inPlace(root), inPlace(root), target - 6 - scaleBits), 3), target - 4 - scaleBits);
-  work.done(2 * cost(scaleBits));
-
-  // f = floor(phi0 2^F) within a unit or so: the leading p bits of 3 root^2
-  // (den holds some 160 more than the fraction's bits) inverted, times the
-  // leading p bits of the remainder.
-  const long F = fractionBitsFor(k);
-  const long p = F + 24;
-  const long denBits = bitLength(den.m);
-  // A short root's 3 root^2 may have fewer bits than p: it is then exact (no
-  // product was cut), and shifted up to p bits it loses nothing.
-  assert(denBits >= p || den.err == Approx::kExact);
-  mpz_class inverse = reciprocal(shiftedDown(den.m, denBits - p), p);  // 2^(2p) / den's top p bits
-  work.done(3 * cost(scaleBits));
-  const long remBits = bitLength(remainder);
-  const long remCut = std::max(0L, remBits - p);
-  mpz_class f;
-  multiply(f, shiftedDown(remainder, remCut), inverse);
-  releaseLimbs(inverse);
-  // remainder / (3 root^2) 2^F = (rem' 2^remCut) (inverse 2^-2p) / (den' 2^(denBits - p + den.e)) 2^F
-  shiftDown(f, f, 2 * p + (denBits - p + den.e) - remCut - F);
   const mpz_class one = shiftedUp(mpz_class(1), F);
   // phi0 may pass 1 by less than 1 / root; the full verdict lowers q.
   const bool clamped = f >= one;
   if (clamped) f = one - 1;
-  mpz_class& q = step->q;
-  multiply(q, f, scale);
-  const double fraction = fractionOf(q, F);
-  shiftDown(q, q, F);
-  const mpz_class written = q;  // floor(f T / 2^F), the digits the caller writes
-  work.done(2 * cost(scaleBits));
-
-  bool known = false;
-  // The reciprocal's few units and the cuts to p bits leave f within two
-  // units of phi0 2^F while den stands for 3 root^2 to p bits or better.
-  const bool denClose = den.err == Approx::kExact || den.err <= den.bits() - p - 8;
-  if (const std::optional<long> offset =
-          clamped || !denClose ? std::nullopt : offsetFromFraction(root, scale, f, F, fraction)) {
-    q += *offset;
-    known = mpz_sgn(q.get_mpz_t()) >= 0 && q < scale;
-    if (known) decidedFromFraction.fetch_add(1, std::memory_order_relaxed);
-    else q = written;
-  }
-  if (!known) {
-    // The full verdict: n' - d^3 from the leading bits of its terms.
-    const Approx num = product(inPlace(remainder), inPlace(scale), target - 1);
-    // The new root, to well within its last place, for the bound on the remainder.
-    const Approx rootAbout = product(inPlace(root), inPlace(scale), e - kMarginBits);
-    // q den, kept exact as q moves by units.
-    Approx qDen = den;
-    multiply(qDen.m, den.m, q);
-    for (int tries = 0; tries < 4 && !known; ++tries) {
-      // rho = num - q den, within err(num) + q err(den).
-      qDen.err = den.err + bitLength(q) + 1;
-      const Approx rho = difference(num, qDen);
-      // n' - d^3 = T^2 rho - 3 q^2 root T - q^3, each within 2^within.
-      const Approx first =
-          product(product(rho, inPlace(scale), within - 2 - scaleBits), inPlace(scale), within);
-      const Approx qSquare = product(inPlace(q), inPlace(q), within - 8 - rootBits - scaleBits);
-      const Approx second = times(
-          product(product(qSquare, inPlace(root), within - 6 - scaleBits), inPlace(scale), within - 2), 3);
-      const Approx third = product(qSquare, inPlace(q), within);
-      const Approx rest = difference(difference(first, second), third);
-      switch (judge(rest, difference(rootAbout, exactly(-q)))) {
-        case Verdict::Floor: known = true; break;
-        case Verdict::TooHigh: q -= 1; qDen.m -= den.m; break;
-        case Verdict::TooLow: q += 1; qDen.m += den.m; break;
-        case Verdict::Unsure: tries = 4; break;
-      }
-      if (mpz_sgn(q.get_mpz_t()) < 0 || q >= scale) break;
-    }
-  }
-
   ContinuedRoot c;
-  if (known) {
-    c.low = q;
-    c.root = [step] { return step->newRoot(); };
-    c.remainder = [step] { return step->newRemainder(); };
+  bool fractionStands = false;
+  const auto decide = [&] {
+    mpz_class& q = step->q;
+    multiply(q, f, scale);
+    const double fraction = fractionOf(q, F);
+    shiftDown(q, q, F);
+    const mpz_class written = q;  // floor(f T / 2^F), the digits written from f
+
+    bool known = false;
+    // The reciprocal's few units and the cuts to p bits leave f within two
+    // units of phi0 2^F while den stands for 3 root^2 to p bits or better.
+    const bool denClose = den.err == Approx::kExact || den.err <= den.bits() - p - 8;
+    if (const std::optional<long> offset =
+            clamped || !denClose ? std::nullopt : offsetFromFraction(root, scale, f, F, fraction)) {
+      q += *offset;
+      known = mpz_sgn(q.get_mpz_t()) >= 0 && q < scale;
+      if (known) decidedFromFraction.fetch_add(1, std::memory_order_relaxed);
+      else q = written;
+    }
+    if (!known) {
+      // The full verdict: n' - d^3 from the leading bits of its terms.
+      const Approx num = product(inPlace(remainder), inPlace(scale), target - 1);
+      // The new root, to well within its last place, for the bound on the remainder.
+      const Approx rootAbout = product(inPlace(root), inPlace(scale), e - kMarginBits);
+      // q den, kept exact as q moves by units.
+      Approx qDen = den;
+      multiply(qDen.m, den.m, q);
+      for (int tries = 0; tries < 4 && !known; ++tries) {
+        // rho = num - q den, within err(num) + q err(den).
+        qDen.err = den.err + bitLength(q) + 1;
+        const Approx rho = difference(num, qDen);
+        // n' - d^3 = T^2 rho - 3 q^2 root T - q^3, each within 2^within.
+        const Approx first =
+            product(product(rho, inPlace(scale), within - 2 - scaleBits), inPlace(scale), within);
+        const Approx qSquare = product(inPlace(q), inPlace(q), within - 8 - rootBits - scaleBits);
+        const Approx second = times(
+            product(product(qSquare, inPlace(root), within - 6 - scaleBits), inPlace(scale), within - 2), 3);
+        const Approx third = product(qSquare, inPlace(q), within);
+        const Approx rest = difference(difference(first, second), third);
+        switch (judge(rest, difference(rootAbout, exactly(-q)))) {
+          case Verdict::Floor: known = true; break;
+          case Verdict::TooHigh: q -= 1; qDen.m -= den.m; break;
+          case Verdict::TooLow: q += 1; qDen.m += den.m; break;
+          case Verdict::Unsure: tries = 4; break;
+        }
+        if (mpz_sgn(q.get_mpz_t()) < 0 || q >= scale) break;
+      }
+    }
+
+    if (known) {
+      c.low = q;
+      c.root = [step] { return step->newRoot(); };
+      c.remainder = [step] { return step->newRemainder(); };
+    } else {
+      exactRemainders.fetch_add(1, std::memory_order_relaxed);
+      q = written;
+      mpz_class d = step->newRoot();
+      mpz_class rem = step->newRemainder();
+      settle(d, rem, 3);
+      mpz_tdiv_r(c.low.get_mpz_t(), d.get_mpz_t(), scale.get_mpz_t());
+      c.root = [d = std::move(d)] { return d; };
+      c.remainder = [rem = std::move(rem)] { return rem; };
+    }
+    // The digits written from f stand, mended by a unit or two, unless the
+    // root's new digits roll over from them (q past 0 or T).
+    const mpz_class excess = written - c.low;
+    fractionStands =
+        mpz_cmpabs_ui(excess.get_mpz_t(), 16) <= 0 && mpz_sgn(c.low.get_mpz_t()) >= 0 && c.low < scale;
+    if (fractionStands) c.fractionExcess = mpz_get_si(excess.get_mpz_t());
+  };
+  // The new digits are written from f while the second core decides how far
+  // the root lies from them; on one core, once they are known to stand.
+  if (twoCores() && k >= tuning().conversionParallelDigits) {
+    runBoth(true, decide, [&] { writeDigits(f, F); });
   } else {
-    exactRemainders.fetch_add(1, std::memory_order_relaxed);
-    q = written;
-    mpz_class d = step->newRoot();
-    mpz_class rem = step->newRemainder();
-    settle(d, rem, 3);
-    mpz_tdiv_r(c.low.get_mpz_t(), d.get_mpz_t(), scale.get_mpz_t());
-    c.root = [d = std::move(d)] { return d; };
-    c.remainder = [rem = std::move(rem)] { return rem; };
+    decide();
+    work.done(4 * cost(scaleBits));
+    if (fractionStands) writeDigits(f, F);
   }
-  // The digits written are the fraction's, mended by a unit or two; a root
-  // whose new digits roll over from those written (q past 0 or T) has them
-  // written as an integer's.
-  const mpz_class excess = written - c.low;
-  if (mpz_cmpabs_ui(excess.get_mpz_t(), 16) <= 0 && mpz_sgn(c.low.get_mpz_t()) >= 0 && c.low < scale) {
-    c.fraction = std::move(f);
-    c.fractionBits = F;
-    c.fractionExcess = mpz_get_si(excess.get_mpz_t());
-  }
-  work.done(2 * cost(scaleBits));
+  c.fractionWritten = fractionStands;
   return c;
+}
+
+mpz_class quotient(const mpz_class& a, const mpz_class& d, long p, long s) {
+  assert(bitLength(d) == p && mpz_sgn(a.get_mpz_t()) >= 0 && bitLength(a) <= p);
+  if (mpz_sgn(a.get_mpz_t()) == 0) return 0;
+  assert(bitLength(a) + s <= 2 * p - 9);
+  // The reciprocal of d's top h bits, xh = 2^(2h) / dh, stands for 1 / d as
+  // xh / 2^(p+h), to within 2^(4-h) of it relatively (its few units, dh's
+  // cut, a's). With the quotient below 2^top, its upper part q0 2^L,
+  // L = top + 4 - h, is then within two units of 2^L; lowered by two units
+  // it lies below, and the residual r = a 2^s - q0 2^L d, worked out
+  // exactly, is in [0, 4 d 2^L). The same reciprocal gives r / d, below
+  // 2^(L+2), within 2^(L+6-h) plus its cuts: well within a unit. Against
+  // inverting d whole and multiplying by that, this saves the product at
+  // full length (Karp and Markstein). A d too short to split, or a quotient
+  // short enough, takes the whole reciprocal, whose few units err by
+  // 2^(top+3-p) at most.
+  const long top = bitLength(a) + s - p + 1;
+  const long h = p / 2 + 32;
+  const long L = top + 4 - h;
+  if (h >= p || L < 0) {
+    mpz_class q;
+    multiply(q, a, reciprocal(d, p));
+    shiftDown(q, q, 2 * p - s);
+    return q;
+  }
+  const mpz_class xh = reciprocal(shiftedDown(d, p - h), h);
+  const long aCut = std::max(0L, bitLength(a) - (h + 8));
+  mpz_class q0;
+  multiply(q0, shiftedDown(a, aCut), xh);
+  // a 2^s / d = (a' 2^aCut) xh 2^s / 2^(p+h) = q0 2^L
+  shiftDown(q0, q0, p + h - s - aCut + L);
+  q0 = q0 > 2 ? q0 - 2 : mpz_class(0);
+  mpz_class r;
+  multiply(r, q0, d);
+  r = shiftedUp(a, s - L) - r;  // r / 2^L
+  assert(mpz_sgn(r.get_mpz_t()) >= 0);
+  const long rCut = std::max(0L, bitLength(r) - (h + 8));
+  mpz_class q1;
+  multiply(q1, shiftedDown(r, rCut), xh);
+  // r 2^L / d = (r' 2^rCut) xh 2^L / 2^(p+h)
+  shiftDown(q1, q1, p + h - L - rCut);
+  return shiftedUp(q0, L) + q1;
 }
 
 mpz_class reciprocal(const mpz_class& d, long p) {

@@ -52,25 +52,37 @@ struct ContinuedRoot {
   mpz_class low;
   std::function<mpz_class()> root;       // root * 10^k + low, worked out when called
   std::function<mpz_class()> remainder;  // n * 1000^k - root^3, worked out when called
-  // When fractionBits > 0, the digits of low are those of the binary
-  // fraction `fraction` / 2^fractionBits (writeFractionDigits), less
-  // `fractionExcess`: low = floor(fraction 10^k / 2^fractionBits) - fractionExcess,
-  // the excess a unit or two at most. The fraction's way writes them two to
-  // three times as fast as an integer's conversion.
-  mpz_class fraction;
-  long fractionBits = 0;
+  // Whether the digits the caller's writer wrote from the step's fraction
+  // stand: low is their value less `fractionExcess`, a unit or two at most.
+  // Otherwise the caller writes low's digits as an integer's.
+  bool fractionWritten = false;
   long fractionExcess = 0;
 };
 
-// The root and remainder of n * 1000^k, given the root (>= 1) and remainder
-// of n.
-ContinuedRoot continueCubeRoot(const mpz_class& root, const mpz_class& remainder, std::uint64_t k,
-                             const NewtonReport& report = {});
+// Writes the k new digits from the binary fraction f / 2^F
+// (writeFractionDigits): two to three times as fast as an integer's
+// conversion.
+using FractionWriter = std::function<void(const mpz_class& f, long F)>;
+
+// The root and remainder of n * 1000^k, given the root (>= 1) of
+// `rootDigits` decimal digits and the remainder of n. 10^k comes from
+// `powers`, and so, made on the second core while the first works out the
+// step, do the powers the new digits' conversion splits at (makeSplitPowers);
+// `besides`, the caller's own work that needs neither, runs there too. Once
+// the step has its fraction, `writeDigits` writes the new digits from it on
+// this thread, while the second core tells how far the root lies from them.
+ContinuedRoot continueCubeRoot(const mpz_class& root, std::size_t rootDigits, const mpz_class& remainder,
+                               std::uint64_t k, PowersOfTen& powers, const std::function<void()>& besides,
+                               const FractionWriter& writeDigits, const NewtonReport& report = {});
 
 // 2^(2p) / d within a few units, for d of p bits (2^(p-1) <= d < 2^p): a
 // division by Newton's iteration on the engine's products, which outrun
 // GMP's own division at millions of digits.
 mpz_class reciprocal(const mpz_class& d, long p);
+
+// floor(a 2^s / d) within two units, for d of p bits, 0 <= a < 2^p and s of
+// either sign with a 2^s < 2^(2p-9): a quotient below 2^(p-8).
+mpz_class quotient(const mpz_class& a, const mpz_class& d, long p, long s);
 
 // The most units by which an estimate of the root was corrected in one
 // extraction since the last reset (0 for the short roots, at most 1 after the

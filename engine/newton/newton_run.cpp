@@ -303,17 +303,32 @@ RootState continueLong(const RootState& state, std::int64_t precision, RunMeter&
   const mpz_class& root = NaturalAccess::binary(state.rootDigits);
   const mpz_class& remainder = NaturalAccess::binary(state.remainder);
   stages.afterInput();
-  ContinuedRoot continued = continueCubeRoot(root, remainder, k, stages.iteration());
-
-  // The held digits lead the new root: only the k new ones are written,
-  // the fraction's way when the step left them as a fraction.
-  std::string digits = digitsText(held, k);
+  PowersOfTen powers;
+  const std::size_t zerosInFront = std::min(held.find_first_not_of('0'), held.size());
+  // The radicand continued, n 1000^k with n = root^3 + remainder, under the
+  // check's primes, against which the new root and its remainder are checked
+  // once that is worked out; on the second core, beside the step.
   const CheckPrimes check = CheckPrimes::draw();
+  std::array<std::uint64_t, CheckPrimes::kCount> radicand{};
+  const auto radicandResidues = [&] {
+    for (std::size_t i = 0; i < radicand.size(); ++i) {
+      const CheckModulus& p = check.moduli[i];
+      const std::uint64_t d = p.of(root);
+      radicand[i] = p.mul(p.add(p.mul(p.mul(d, d), d), p.of(remainder)), p.powerOfTen(3 * k));
+    }
+  };
+  // The held digits lead the new root: only the k new ones are written, the
+  // fraction's way as soon as the step has its fraction, or as an integer's
+  // when the root's new digits roll over from the fraction's.
+  std::string digits = digitsText(held, k);
   char* const fresh = digits.data() + held.size();
   const CheckPrimes* const checked = tuning().checkResults ? &check : nullptr;
-  if (continued.fractionBits > 0) {
-    writeFractionDigits(fresh, k, continued.fraction, continued.fractionBits, meter.stop(), stages.output(), checked);
-    releaseLimbs(continued.fraction);
+  const auto writeFromFraction = [&](const mpz_class& f, long F) {
+    writeFractionDigits(fresh, k, f, F, meter.stop(), stages.output(), checked, {}, nullptr, &powers);
+  };
+  ContinuedRoot continued = continueCubeRoot(root, held.size() - zerosInFront, remainder, k, powers,
+                                             radicandResidues, writeFromFraction, stages.iteration());
+  if (continued.fractionWritten) {
     lowerDigits(fresh, k, continued.fractionExcess);
   } else {
     writeDecimal(fresh, k, continued.low, meter.stop(), stages.output());
@@ -323,14 +338,6 @@ RootState continueLong(const RootState& state, std::int64_t precision, RunMeter&
     const auto shown = check.ofDigits(fresh, k);
     for (std::size_t i = 0; i < shown.size(); ++i)
       if (shown[i] != check.moduli[i].of(continued.low)) checkFailed("the new digits");
-  }
-  // The radicand continued, n 1000^k with n = root^3 + remainder, against the
-  // new root and its remainder, once that is worked out.
-  std::array<std::uint64_t, CheckPrimes::kCount> radicand{};
-  for (std::size_t i = 0; i < radicand.size(); ++i) {
-    const CheckModulus& p = check.moduli[i];
-    const std::uint64_t d = p.of(root);
-    radicand[i] = p.mul(p.add(p.mul(p.mul(d, d), d), p.of(remainder)), p.powerOfTen(3 * k));
   }
   stages.done();
   const std::uint64_t bytes = remainderBytes(rootDigits);

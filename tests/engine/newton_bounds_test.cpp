@@ -167,4 +167,40 @@ TEST(Reciprocal, WithinAFewUnitsOfTheQuotient) {
   }
 }
 
+// A quotient from the reciprocal of the divisor's upper half and the exact
+// residual lands within two units of the floor, from a dividend of a few
+// bits to one of the divisor's length, shifted up to a quotient of nearly
+// the divisor's length, and where the divisor is too short to split.
+TEST(Reciprocal, QuotientWithinTwoUnitsOfTheFloor) {
+  RandomDigits random(velmora::testing::testSeed("quotient"));
+  for (const long bits : {63L, 4097L, 9000L, 70001L, 300000L}) {
+    for (int i = 0; i < 8; ++i) {
+      mpz_class d(random.binaryTexture(static_cast<std::size_t>(bits / 3.32) + 1));
+      if (d == 0) d = 1;
+      const long p = static_cast<long>(mpz_sizeinbase(d.get_mpz_t(), 2));
+      mpz_class a;
+      switch (i % 4) {
+        case 0: a = mpz_class(random.binaryTexture(static_cast<std::size_t>(bits / 3.32) + 1)); break;
+        case 1: a = i < 4 ? 0 : 1; break;
+        case 2: a = d - 1; break;
+        default: mpz_setbit(a.get_mpz_t(), static_cast<mp_bitcnt_t>(p)); a -= 1; break;
+      }
+      mpz_tdiv_r_2exp(a.get_mpz_t(), a.get_mpz_t(), static_cast<mp_bitcnt_t>(p));  // below 2^p
+      const long most = 2 * p - 9 - static_cast<long>(mpz_sizeinbase(a.get_mpz_t(), 2));
+      for (const long s : {-p, most / 2, most - 200, most - 24, most}) {
+        mpz_class exact;
+        if (s >= 0) {
+          exact = a << s;
+          mpz_fdiv_q(exact.get_mpz_t(), exact.get_mpz_t(), d.get_mpz_t());
+        } else {
+          mpz_fdiv_q_2exp(exact.get_mpz_t(), a.get_mpz_t(), static_cast<mp_bitcnt_t>(-s));
+          mpz_fdiv_q(exact.get_mpz_t(), exact.get_mpz_t(), d.get_mpz_t());
+        }
+        const mpz_class off = engine::quotient(a, d, p, s) - exact;
+        EXPECT_LE(mpz_cmpabs_ui(off.get_mpz_t(), 2), 0) << p << " bits, shift " << s << ", off by " << off.get_str();
+      }
+    }
+  }
+}
+
 }  // namespace
