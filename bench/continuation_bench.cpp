@@ -13,7 +13,10 @@
 //   - the continuation N -> 2N from that state, its numbers held;
 //   - a fresh run to 2N;
 //   - the continuation N -> 2N from a fresh state of N whose numbers were
-//     never made, which works out the remainder itself (cold).
+//     never made, which works out the remainder itself (cold);
+//   - apart from the ratios, the numbers of the continued state and of the
+//     fresh one, which the worker works out after its reply, before it is
+//     idle.
 // Wall time, and user and system time of all threads; the ratios of the
 // continuation (held and cold) to the fresh run, each round.
 #include <sys/resource.h>
@@ -101,7 +104,7 @@ int main(int argc, char** argv) {
                 static_cast<long long>(2 * n));
     for (int round = 1; round <= repeat; ++round) {
       std::printf(" round %d\n", round);
-      Times numbers, held, fresh, cold;
+      Times numbers, held, fresh, cold, heldNumbers, freshNumbers;
       std::string heldDigits, freshDigits, coldDigits;
       {
         const engine::RootState state = extracted(n);
@@ -109,11 +112,13 @@ int main(int argc, char** argv) {
         engine::RootState next;
         held = timed([&] { next = continued(state, 2 * n); });
         heldDigits = next.rootDigits.text();
+        heldNumbers = timed([&] { engine::workOutNumbers(next); });
       }
       {
         engine::RootState made;
         fresh = timed([&] { made = extracted(2 * n); });
         freshDigits = made.rootDigits.text();
+        freshNumbers = timed([&] { engine::workOutNumbers(made); });
       }
       {
         const engine::RootState state = extracted(n);
@@ -129,6 +134,8 @@ int main(int argc, char** argv) {
       print("continuation N -> 2N, numbers held", held);
       print("fresh 2N", fresh);
       print("continuation N -> 2N, cold", cold);
+      print("numbers of the continued 2N", heldNumbers);
+      print("numbers of the fresh 2N", freshNumbers);
       std::printf("  held / fresh: %.2f wall, %.2f cpu;  cold / fresh: %.2f wall, %.2f cpu\n",
                   held.wall / fresh.wall, held.cpu() / fresh.cpu(), cold.wall / fresh.wall,
                   cold.cpu() / fresh.cpu());
