@@ -305,29 +305,33 @@ RootState continueLong(const RootState& state, std::int64_t precision, RunMeter&
   stages.afterInput();
   PowersOfTen powers;
   const std::size_t zerosInFront = std::min(held.find_first_not_of('0'), held.size());
-  // The radicand continued, n 1000^k with n = root^3 + remainder, under the
-  // check's primes, against which the new root and its remainder are checked
-  // once that is worked out; on the second core, beside the step.
+  // Beside the step, on the second core: the radicand continued, n 1000^k
+  // with n = root^3 + remainder, under the check's primes, against which the
+  // new root and its remainder are checked once that is worked out; and the
+  // text of the new root, the held digits and room for the k new ones, its
+  // pages faulted in there.
   const CheckPrimes check = CheckPrimes::draw();
   std::array<std::uint64_t, CheckPrimes::kCount> radicand{};
-  const auto radicandResidues = [&] {
+  std::string digits;
+  const auto besides = [&] {
     for (std::size_t i = 0; i < radicand.size(); ++i) {
       const CheckModulus& p = check.moduli[i];
       const std::uint64_t d = p.of(root);
       radicand[i] = p.mul(p.add(p.mul(p.mul(d, d), d), p.of(remainder)), p.powerOfTen(3 * k));
     }
+    digits = digitsText(held, k);
   };
-  // The held digits lead the new root: only the k new ones are written, the
-  // fraction's way as soon as the step has its fraction, or as an integer's
-  // when the root's new digits roll over from the fraction's.
-  std::string digits = digitsText(held, k);
-  char* const fresh = digits.data() + held.size();
+  // The new digits are written the fraction's way as soon as the step has
+  // its fraction, or as an integer's when the root's new digits roll over
+  // from the fraction's.
   const CheckPrimes* const checked = tuning().checkResults ? &check : nullptr;
   const auto writeFromFraction = [&](const mpz_class& f, long F) {
-    writeFractionDigits(fresh, k, f, F, meter.stop(), stages.output(), checked, {}, nullptr, &powers);
+    writeFractionDigits(digits.data() + held.size(), k, f, F, meter.stop(), stages.output(), checked, {}, nullptr,
+                        &powers);
   };
-  ContinuedRoot continued = continueCubeRoot(root, held.size() - zerosInFront, remainder, k, powers,
-                                             radicandResidues, writeFromFraction, stages.iteration());
+  ContinuedRoot continued = continueCubeRoot(root, held.size() - zerosInFront, remainder, k, powers, besides,
+                                             writeFromFraction, stages.iteration());
+  char* const fresh = digits.data() + held.size();
   if (continued.fractionWritten) {
     lowerDigits(fresh, k, continued.fractionExcess);
   } else {
