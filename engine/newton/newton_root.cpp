@@ -524,17 +524,18 @@ namespace {
 // with rho = remainder T - 3 q root^2,
 //   n' - d^3 = T^2 rho - 3 q^2 root T - q^3.
 struct ContinuationStep {
-  mpz_class root, remainder, scale, q;
+  mpz_class root, remainder, q;
+  std::shared_ptr<const mpz_class> scale;  // T, as the step's powers of ten made it
 
   mpz_class newRoot() const { return rootScaled() + q; }
 
   mpz_class newRemainder() const {
     mpz_class rootSquare, rho, t, u;
     multiply(rootSquare, root, root);
-    multiply(rho, remainder, scale);
+    multiply(rho, remainder, *scale);
     multiply(t, q, rootSquare);
     rho -= 3 * t;
-    multiply(t, scale, scale);
+    multiply(t, *scale, *scale);
     multiply(rho, rho, t);                       // T^2 rho
     multiply(u, q, q);
     t = 3 * rootScaled() + q;                    // 3 root T + q
@@ -548,7 +549,7 @@ struct ContinuationStep {
     const std::lock_guard lock(scaling_);
     if (!scaled_) {
       mpz_class x;
-      multiply(x, root, scale);
+      multiply(x, root, *scale);
       scaled_ = std::move(x);
     }
     return *scaled_;
@@ -705,7 +706,7 @@ ContinuedRoot continueCubeRoot(const mpz_class& root, std::size_t rootDigits, co
   auto step = std::make_shared<ContinuationStep>();
   step->root = root;
   step->remainder = remainder;
-  step->scale = scale;
+  step->scale = scaleMade;
   const mpz_class one = shiftedUp(mpz_class(1), F);
   // phi0 may pass 1 by less than 1 / root; the full verdict lowers q.
   const bool clamped = f >= one;
