@@ -54,16 +54,16 @@ RunWork RunWork::extraction(std::string radicand, std::int64_t precision) {
     return engine::extract(radicand, precision, control);
   });
   if (engine::extractionRootDigits(radicand, precision) >= workerRootDigits())
-    work.worker = WorkerRequest{std::move(radicand), precision, std::nullopt};
+    work.worker = WorkerRequest{std::move(radicand), precision, nullptr};
   return work;
 }
 
-RunWork RunWork::continuation(engine::RootState state, std::string radicand,
+RunWork RunWork::continuation(std::shared_ptr<const engine::RootState> state, std::string radicand,
                               std::int64_t precision) {
   RunWork work([state, precision](const engine::RunControl& control) {
-    return engine::continueRoot(state, precision, control);
+    return engine::continueRoot(*state, precision, control);
   });
-  if (engine::continuationRootDigits(state, precision) >= workerRootDigits())
+  if (engine::continuationRootDigits(*state, precision) >= workerRootDigits())
     work.worker = WorkerRequest{std::move(radicand), precision, std::move(state)};
   return work;
 }

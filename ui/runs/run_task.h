@@ -43,8 +43,9 @@ struct RunWork {
   // The start press: engine::extract(radicand, precision).
   static RunWork extraction(std::string radicand, std::int64_t precision);
   // A precision change: engine::continueRoot(state, precision); `radicand`
-  // is the text of the start press that left the state.
-  static RunWork continuation(engine::RootState state, std::string radicand,
+  // is the text of the start press that left the state. The state is read
+  // where it lies, not copied: its display copy alone is as long as the root.
+  static RunWork continuation(std::shared_ptr<const engine::RootState> state, std::string radicand,
                               std::int64_t precision);
 };
 

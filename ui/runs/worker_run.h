@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,7 +27,7 @@ namespace velmora::ui {
 struct WorkerRequest {
   std::string radicand;  // the radicand text of the start press
   std::int64_t precision = 0;
-  std::optional<engine::RootState> from;  // a continuation's state
+  std::shared_ptr<const engine::RootState> from;  // a continuation's state
 };
 
 // The state a worker replied, told by its root digits and its count of
