@@ -526,19 +526,14 @@ namespace {
 struct ContinuationStep {
   mpz_class root, remainder, q;
   std::shared_ptr<const mpz_class> scale;  // T, as the step's powers of ten made it
-  mpz_class rootSquare;  // root^2 where the step worked it out exactly, else 0
 
   mpz_class newRoot() const { return rootScaled() + q; }
 
   mpz_class newRemainder() const {
-    mpz_class rho, t, u;
+    mpz_class rootSquare, rho, t, u;
+    multiply(rootSquare, root, root);
     multiply(rho, remainder, *scale);
-    if (mpz_sgn(rootSquare.get_mpz_t()) != 0) {
-      multiply(t, q, rootSquare);
-    } else {
-      multiply(u, root, root);
-      multiply(t, q, u);
-    }
+    multiply(t, q, rootSquare);
     rho -= 3 * t;
     multiply(t, *scale, *scale);
     multiply(rho, rho, t);                       // T^2 rho
@@ -679,13 +674,9 @@ ContinuedRoot continueCubeRoot(const mpz_class& root, std::size_t rootDigits, co
   const long F = fractionBitsFor(k);
   const long p = F + 24;
   Approx den;
-  mpz_class f, rootSquare;
+  mpz_class f;
   const auto fractionOfStep = [&] {
-    Approx square = product(inPlace(root), inPlace(root), target - 6 - scaleBits);
-    // Where about as many digits are added as are held, no bit of root^2 is
-    // cut, and the new remainder takes it as it is.
-    if (square.err == Approx::kExact && square.e == 0) rootSquare = square.m;
-    den = cut(times(std::move(square), 3), target - 4 - scaleBits);
+    den = cut(times(product(inPlace(root), inPlace(root), target - 6 - scaleBits), 3), target - 4 - scaleBits);
     work.done(2 * cost(scaleBits));
 
     // f = floor(phi0 2^F) within a unit or so: the leading p bits of 3 root^2
@@ -716,7 +707,6 @@ ContinuedRoot continueCubeRoot(const mpz_class& root, std::size_t rootDigits, co
   step->root = root;
   step->remainder = remainder;
   step->scale = scaleMade;
-  step->rootSquare = std::move(rootSquare);
   const mpz_class one = shiftedUp(mpz_class(1), F);
   // phi0 may pass 1 by less than 1 / root; the full verdict lowers q.
   const bool clamped = f >= one;
