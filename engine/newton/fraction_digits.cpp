@@ -28,6 +28,10 @@ constexpr std::uint64_t kHalf = std::uint64_t{1} << 63;
 // digits at a time.
 constexpr mp_limb_t kTenTo19 = 10000000000000000000ULL;
 
+// A piece of n digits splits into a first part of this many and the rest,
+// n / 2: where it splits, what it costs and which powers of ten it takes.
+constexpr std::size_t firstPart(std::size_t n) { return n - n / 2; }
+
 static_assert(sizeof(mp_limb_t) == 8 && GMP_NAIL_BITS == 0, "the digits are taken a 64-bit word at a time");
 
 mp_limb_t wordPowerOfTen(int k) {
@@ -80,7 +84,7 @@ class Pieces : public ConversionProgress {
     const std::lock_guard lock(residuesLock_);
     auto [at, made] = residues_.try_emplace({n, F});
     if (made) {
-      const std::size_t n2 = n / 2, n1 = n - n2;
+      const std::size_t n1 = firstPart(n), n2 = n - n1;
       const CheckModulus& p = check->moduli[0];
       at->second.tenToN1 = p.powerOfTen(n1);
       at->second.inverseTwoToF = p.pow(p.inverse(2), static_cast<std::uint64_t>(F));
@@ -111,7 +115,7 @@ class Pieces : public ConversionProgress {
   // adding up to the whole, and so do the pieces written at the bottom.
   static std::size_t workFor(std::size_t digits, std::size_t leaf) {
     std::size_t levels = 1;
-    for (std::size_t piece = digits; piece > leaf; piece -= piece / 2) ++levels;
+    for (std::size_t piece = digits; piece > leaf; piece = firstPart(piece)) ++levels;
     return digits * levels;
   }
 
@@ -212,8 +216,8 @@ Written writeNode(char* out, std::size_t n, const mpz_class& v, long F, bool top
                   const std::uint64_t* vResidue = nullptr) {
   pieces.checkStop();
   if (pieces.leaf(n)) return writeLeaf(out, n, v, F, last, pieces);
-  const std::size_t n2 = n / 2;
-  const std::size_t n1 = n - n2;
+  const std::size_t n1 = firstPart(n);
+  const std::size_t n2 = n - n1;
   const long F1 = std::min(F, fractionBitsFor(n1));
   const long F2 = std::min(F, fractionBitsFor(n2));
 
@@ -316,9 +320,9 @@ void makeSplitPowers(PowersOfTen& powers, std::size_t n) {
     std::set<std::size_t, std::greater<>> next;
     for (const std::size_t piece : level) {
       if (piece <= leaf) continue;
-      const std::size_t n1 = piece - piece / 2;
+      const std::size_t n1 = firstPart(piece);
       powers(n1);
-      next.insert({n1, piece / 2});
+      next.insert({n1, piece - n1});
     }
     level = std::move(next);
   }

@@ -695,7 +695,8 @@ ContinuedRoot continueCubeRoot(const mpz_class& root, std::size_t rootDigits, co
   // While this core works out f, the second makes T, the caller's `besides`
   // and the powers the new digits' conversion from f splits at. Below the
   // size of a conversion on two threads, a thread costs more than it saves.
-  runBoth(twoCores() && k >= tuning().conversionParallelDigits,
+  const bool beside = twoCores() && k >= tuning().conversionParallelDigits;
+  runBoth(beside,
           [&] {
             if (!scaleMade) scaleMade = powers(k);
             if (besides) besides();
@@ -784,7 +785,7 @@ ContinuedRoot continueCubeRoot(const mpz_class& root, std::size_t rootDigits, co
   };
   // The new digits are written from f while the second core decides how far
   // the root lies from them; on one core, once they are known to stand.
-  if (twoCores() && k >= tuning().conversionParallelDigits) {
+  if (beside) {
     runBoth(true, decide, [&] { writeDigits(f, F); });
   } else {
     decide();
