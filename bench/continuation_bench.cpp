@@ -2,9 +2,13 @@
 // to N digits after the comma continued to 2N, against a fresh run to 2N, in
 // one process, interleaved. Usage:
 //
-//   velmora_continuation_bench [--repeat R] [N ...]   (default: 3 rounds of
-//                                                       1,000,000, 10,000,000
-//                                                       and 100,000,000)
+//   velmora_continuation_bench [--repeat R] [--rest S] [N ...]
+//     (default: 3 rounds of 1,000,000, 10,000,000 and 100,000,000; no rest)
+//
+// --rest S sleeps S seconds before each timed run: long enough (a few
+// seconds) for a virtual machine that reports its free pages to the host to
+// have given back what the run before freed, so that every run faults its
+// pages in cold, as a person's next keystroke finds them.
 //
 // Each round makes the state of N digits untimed, then times, one after the
 // other:
@@ -25,6 +29,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/extraction.h"
@@ -36,6 +41,7 @@ namespace {
 
 struct Times {
   double wall = 0, user = 0, system = 0;
+  long faults = 0;  // minor page faults
   double cpu() const { return user + system; }
 };
 
@@ -50,11 +56,12 @@ Times timed(F&& f) {
   const auto end = std::chrono::steady_clock::now();
   getrusage(RUSAGE_SELF, &after);
   return {std::chrono::duration<double>(end - start).count(), seconds(after.ru_utime) - seconds(before.ru_utime),
-          seconds(after.ru_stime) - seconds(before.ru_stime)};
+          seconds(after.ru_stime) - seconds(before.ru_stime), after.ru_minflt - before.ru_minflt};
 }
 
 void print(const char* what, const Times& t) {
-  std::printf("  %-34s %8.3f s wall %8.3f s user %7.3f s sys\n", what, t.wall, t.user, t.system);
+  std::printf("  %-34s %8.3f s wall %8.3f s user %7.3f s sys %8ld faults\n", what, t.wall, t.user, t.system,
+              t.faults);
 }
 
 // The runs make no display copy of their digits: the callers of long runs
@@ -89,16 +96,22 @@ engine::RootState continued(const engine::RootState& state, std::int64_t precisi
 
 int main(int argc, char** argv) {
   int repeat = 3;
+  double rest = 0;
   std::vector<std::int64_t> sizes;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--repeat" && i + 1 < argc) {
       repeat = std::atoi(argv[++i]);
+    } else if (arg == "--rest" && i + 1 < argc) {
+      rest = std::atof(argv[++i]);
     } else {
       sizes.push_back(std::strtoll(argv[i], nullptr, 10));
     }
   }
   if (sizes.empty()) sizes = {1000000, 10000000, 100000000};
+  const auto pause = [rest] {
+    if (rest > 0) std::this_thread::sleep_for(std::chrono::duration<double>(rest));
+  };
   for (const std::int64_t n : sizes) {
     std::printf("cube root of 2, %lld -> %lld digits after the comma:\n", static_cast<long long>(n),
                 static_cast<long long>(2 * n));
@@ -110,12 +123,14 @@ int main(int argc, char** argv) {
         const engine::RootState state = extracted(n);
         numbers = timed([&] { engine::workOutNumbers(state); });
         engine::RootState next;
+        pause();
         held = timed([&] { next = continued(state, 2 * n); });
         heldDigits = next.rootDigits.text();
         heldNumbers = timed([&] { engine::workOutNumbers(next); });
       }
       {
         engine::RootState made;
+        pause();
         fresh = timed([&] { made = extracted(2 * n); });
         freshDigits = made.rootDigits.text();
         freshNumbers = timed([&] { engine::workOutNumbers(made); });
@@ -123,6 +138,7 @@ int main(int argc, char** argv) {
       {
         const engine::RootState state = extracted(n);
         engine::RootState next;
+        pause();
         cold = timed([&] { next = continued(state, 2 * n); });
         coldDigits = next.rootDigits.text();
       }

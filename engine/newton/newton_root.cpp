@@ -524,15 +524,27 @@ namespace {
 // with rho = remainder T - 3 q root^2,
 //   n' - d^3 = T^2 rho - 3 q^2 root T - q^3.
 struct ContinuationStep {
-  mpz_class root, remainder, q;
+  // The held root and remainder, read in place: the caller's holder keeps
+  // them (copies would be the largest numbers the step adds, 12 MB at
+  // 10,000,000 digits).
+  ContinuationStep(const mpz_class& heldRoot, const mpz_class& heldRemainder, std::shared_ptr<const void> holder)
+      : root(&heldRoot), remainder(&heldRemainder), holder_(std::move(holder)) {
+    assert(holder_);
+  }
+  ContinuationStep(const ContinuationStep&) = delete;
+  ContinuationStep& operator=(const ContinuationStep&) = delete;
+
+  const mpz_class* root;
+  const mpz_class* remainder;
+  mpz_class q;
   std::shared_ptr<const mpz_class> scale;  // T, as the step's powers of ten made it
 
   mpz_class newRoot() const { return rootScaled() + q; }
 
   mpz_class newRemainder() const {
     mpz_class rootSquare, rho, t, u;
-    multiply(rootSquare, root, root);
-    multiply(rho, remainder, *scale);
+    multiply(rootSquare, *root, *root);
+    multiply(rho, *remainder, *scale);
     multiply(t, q, rootSquare);
     rho -= 3 * t;
     multiply(t, *scale, *scale);
@@ -549,12 +561,14 @@ struct ContinuationStep {
     const std::lock_guard lock(scaling_);
     if (!scaled_) {
       mpz_class x;
-      multiply(x, root, *scale);
+      multiply(x, *root, *scale);
       scaled_ = std::move(x);
     }
     return *scaled_;
   }
 
+ private:
+  std::shared_ptr<const void> holder_;
   mutable std::mutex scaling_;
   mutable std::optional<mpz_class> scaled_;
 };
@@ -624,8 +638,9 @@ std::optional<long> offsetFromFraction(const mpz_class& root, const mpz_class& s
 long continuationsDecidedFromFraction() { return decidedFromFraction.load(); }
 
 ContinuedRoot continueCubeRoot(const mpz_class& root, std::size_t rootDigits, const mpz_class& remainder,
-                               std::uint64_t k, PowersOfTen& powers, const std::function<void()>& besides,
-                               const FractionWriter& writeDigits, const NewtonReport& report) {
+                               std::shared_ptr<const void> holder, std::uint64_t k, PowersOfTen& powers,
+                               const std::function<void()>& besides, const FractionWriter& writeDigits,
+                               const NewtonReport& report) {
   assert(mpz_sgn(root.get_mpz_t()) > 0);
   // GMP's count of decimal digits may be one too many.
   assert(rootDigits == mpz_sizeinbase(root.get_mpz_t(), 10) ||
@@ -704,9 +719,7 @@ ContinuedRoot continueCubeRoot(const mpz_class& root, std::size_t rootDigits, co
           },
           fractionOfStep);
   const mpz_class& scale = *scaleMade;
-  auto step = std::make_shared<ContinuationStep>();
-  step->root = root;
-  step->remainder = remainder;
+  auto step = std::make_shared<ContinuationStep>(root, remainder, std::move(holder));
   step->scale = scaleMade;
   const mpz_class one = shiftedUp(mpz_class(1), F);
   // phi0 may pass 1 by less than 1 / root; the full verdict lowers q.

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <array>
 #include <functional>
+#include <memory>
 
 #include "bignum/products.h"
 
@@ -71,9 +72,13 @@ using FractionWriter = std::function<void(const mpz_class& f, long F)>;
 // `besides`, the caller's own work that needs neither, runs there too. Once
 // the step has its fraction, `writeDigits` writes the new digits from it on
 // this thread, while the second core tells how far the root lies from them.
+// The new root and remainder are worked out later from `root` and
+// `remainder` read in place: `holder` keeps them, unchanged, for as long as
+// the functions returned live.
 ContinuedRoot continueCubeRoot(const mpz_class& root, std::size_t rootDigits, const mpz_class& remainder,
-                               std::uint64_t k, PowersOfTen& powers, const std::function<void()>& besides,
-                               const FractionWriter& writeDigits, const NewtonReport& report = {});
+                               std::shared_ptr<const void> holder, std::uint64_t k, PowersOfTen& powers,
+                               const std::function<void()>& besides, const FractionWriter& writeDigits,
+                               const NewtonReport& report = {});
 
 // 2^(2p) / d within a few units, for d of p bits (2^(p-1) <= d < 2^p): a
 // division by Newton's iteration on the engine's products, which outrun

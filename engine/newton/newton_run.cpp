@@ -329,8 +329,11 @@ RootState continueLong(const RootState& state, std::int64_t precision, RunMeter&
     writeFractionDigits(digits.data() + held.size(), k, f, F, meter.stop(), stages.output(), checked, {}, nullptr,
                         &powers);
   };
-  ContinuedRoot continued = continueCubeRoot(root, held.size() - zerosInFront, remainder, k, powers, besides,
-                                             writeFromFraction, stages.iteration());
+  // The new root and remainder, worked out after the run, read the held
+  // ones where they lie: the state's values, which never change.
+  auto holder = std::make_shared<const std::array<Natural, 2>>(std::array{state.rootDigits, state.remainder});
+  ContinuedRoot continued = continueCubeRoot(root, held.size() - zerosInFront, remainder, std::move(holder), k,
+                                             powers, besides, writeFromFraction, stages.iteration());
   char* const fresh = digits.data() + held.size();
   if (continued.fractionWritten) {
     lowerDigits(fresh, k, continued.fractionExcess);
