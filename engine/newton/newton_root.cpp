@@ -727,7 +727,9 @@ ContinuedRoot continueCubeRoot(const mpz_class& root, std::size_t rootDigits, co
   if (clamped) f = one - 1;
   ContinuedRoot c;
   bool fractionStands = false;
-  const auto decide = [&] {
+  {
+    // q, the new root's last k digits: the digits f gives, mended by the
+    // offset their fraction tells or, where it cannot, by the full verdict.
     mpz_class& q = step->q;
     multiply(q, f, scale);
     const double fraction = fractionOf(q, F);
@@ -795,16 +797,16 @@ ContinuedRoot continueCubeRoot(const mpz_class& root, std::size_t rootDigits, co
     fractionStands =
         mpz_cmpabs_ui(excess.get_mpz_t(), 16) <= 0 && mpz_sgn(c.low.get_mpz_t()) >= 0 && c.low < scale;
     if (fractionStands) c.fractionExcess = mpz_get_si(excess.get_mpz_t());
-  };
-  // The new digits are written from f while the second core decides how far
-  // the root lies from them; on one core, once they are known to stand.
-  if (beside) {
-    runBoth(true, decide, [&] { writeDigits(f, F); });
-  } else {
-    decide();
-    work.done(4 * cost(scaleBits));
-    if (fractionStands) writeDigits(f, F);
   }
+  // The new digits are written from f once they are known to stand, the
+  // conversion on both cores where there are two. Written beside the
+  // verdict instead, the verdict's product and the conversion's first ones
+  // held their working space at once, on pages of their own: 10,000,000 ->
+  // 20,000,000 digits took 324-378 ms with 0.05-0.18 s of system time,
+  // against 299-332 ms with 0.03-0.05 s (a 2-core AMD EPYC, Zen 5, virtual
+  // machine).
+  work.done(4 * cost(scaleBits));
+  if (fractionStands) writeDigits(f, F);
   c.fractionWritten = fractionStands;
   return c;
 }

@@ -70,8 +70,9 @@ using FractionWriter = std::function<void(const mpz_class& f, long F)>;
 // `powers`, and so, made on the second core while the first works out the
 // step, do the powers the new digits' conversion splits at (makeSplitPowers);
 // `besides`, the caller's own work that needs neither, runs there too. Once
-// the step has its fraction, `writeDigits` writes the new digits from it on
-// this thread, while the second core tells how far the root lies from them.
+// the step knows how far the root lies from the digits of its fraction,
+// `writeDigits` writes them from it (ContinuedRoot::fractionWritten), unless
+// the root's new digits roll over from them.
 // The new root and remainder are worked out later from `root` and
 // `remainder` read in place: `holder` keeps them, unchanged, for as long as
 // the functions returned live.

@@ -321,9 +321,9 @@ RootState continueLong(const RootState& state, std::int64_t precision, RunMeter&
     }
     digits = digitsText(held, k);
   };
-  // The new digits are written the fraction's way as soon as the step has
-  // its fraction, or as an integer's when the root's new digits roll over
-  // from the fraction's.
+  // The new digits are written the fraction's way once the step knows they
+  // stand, or as an integer's when the root's new digits roll over from the
+  // fraction's.
   const CheckPrimes* const checked = tuning().checkResults ? &check : nullptr;
   const auto writeFromFraction = [&](const mpz_class& f, long F) {
     writeFractionDigits(digits.data() + held.size(), k, f, F, meter.stop(), stages.output(), checked, {}, nullptr,
