@@ -1,6 +1,7 @@
 #include "bignum/products.h"
 
 #include <algorithm>
+#include <cassert>
 
 #if defined(__MINGW32__)
 #include <pthread.h>
@@ -41,16 +42,23 @@ MultiplyScratch& threadScratch() { return scratchOfThread; }
 #endif
 constexpr double kScratchSlack = 4;
 
+// How this thread's transform products run: on both cores where the engine
+// may use two, with the run's stop request and this thread's scratch.
+MultiplyControl productControl() {
+  MultiplyControl control;
+  control.threads = twoCores() ? 2 : 1;
+  control.stop = runStop;
+  control.scratch = &threadScratch();
+  return control;
+}
+
 // z := x * y by transforms, xn >= yn; the same x and y square.
 void transformProduct(mpz_class& z, const mpz_class& x, const mpz_class& y) {
   const std::size_t xn = mpz_size(x.get_mpz_t());
   const std::size_t yn = mpz_size(y.get_mpz_t());
   const bool square = &x == &y;
-  MultiplyScratch& scratch = threadScratch();
-  MultiplyControl control;
-  control.threads = twoCores() ? 2 : 1;
-  control.stop = runStop;
-  control.scratch = &scratch;
+  const MultiplyControl control = productControl();
+  MultiplyScratch& scratch = *control.scratch;
   const std::uint64_t needed = fastMultiplyBytes(xn, yn, square, control);
   if (static_cast<double>(scratch.bytes()) > kScratchSlack * static_cast<double>(needed)) scratch.release();
   mpz_class product;
@@ -104,6 +112,60 @@ void multiply(mpz_class& z, const mpz_class& a, const mpz_class& b) {
     return;
   }
   gmpProduct(z, a, b);
+}
+
+namespace {
+
+// x := x mod (2^N - 1), into [0, 2^N - 1), for x >= 0: 2^N = 1 there, so the
+// bits from N on are added onto those below.
+void reduceWrapped(mpz_class& x, std::uint64_t N) {
+  const auto n = static_cast<mp_bitcnt_t>(N);
+  mpz_class high;
+  while (mpz_sizeinbase(x.get_mpz_t(), 2) > N) {
+    mpz_tdiv_q_2exp(high.get_mpz_t(), x.get_mpz_t(), n);
+    mpz_tdiv_r_2exp(x.get_mpz_t(), x.get_mpz_t(), n);
+    x += high;
+  }
+  // 2^N - 1 itself is 0.
+  if (mpz_sizeinbase(x.get_mpz_t(), 2) == N && mpz_scan0(x.get_mpz_t(), 0) >= n) x = 0;
+}
+
+}  // namespace
+
+std::uint64_t wrapBits(std::uint64_t minBits, const mpz_class& a, const mpz_class& b) {
+  const std::size_t an = mpz_size(a.get_mpz_t());
+  const std::size_t bn = mpz_size(b.get_mpz_t());
+  if (std::min(an, bn) >= fastMultiplyThreshold()) {
+    const std::uint64_t bits = fastWrappedBits(minBits, an, bn, &a == &b, productControl());
+    if (bits != 0) return bits;
+  }
+  return minBits;
+}
+
+void multiplyWrapped(mpz_class& z, const mpz_class& a, const mpz_class& b, std::uint64_t N) {
+  assert(mpz_sgn(a.get_mpz_t()) >= 0 && mpz_sgn(b.get_mpz_t()) >= 0);
+  assert(mpz_sizeinbase(a.get_mpz_t(), 2) <= N && mpz_sizeinbase(b.get_mpz_t(), 2) <= N);
+  const mpz_class& x = mpz_size(a.get_mpz_t()) >= mpz_size(b.get_mpz_t()) ? a : b;
+  const mpz_class& y = &x == &a ? b : a;
+  const std::size_t xn = mpz_size(x.get_mpz_t());
+  const std::size_t yn = mpz_size(y.get_mpz_t());
+  if (yn >= 1 && yn >= fastMultiplyThreshold()) {
+    const MultiplyControl control = productControl();
+    const std::size_t limbs = fastWrappedLimbs(N);
+    mpz_class product;
+    mp_limb_t* out = mpz_limbs_write(product.get_mpz_t(), static_cast<mp_size_t>(limbs));
+    const bool done = fastMultiplyWrapped(out, N, mpz_limbs_read(x.get_mpz_t()), xn,
+                                          mpz_limbs_read(y.get_mpz_t()), yn, control);
+    if (control.scratch->fromArena()) control.scratch->release();
+    if (done) {
+      mpz_limbs_finish(product.get_mpz_t(), static_cast<mp_size_t>(limbs));
+      reduceWrapped(product, N);
+      mpz_swap(z.get_mpz_t(), product.get_mpz_t());
+      return;
+    }
+  }
+  multiply(z, a, b);
+  reduceWrapped(z, N);
 }
 
 mpz_class powerOfTen(std::uint64_t n) {

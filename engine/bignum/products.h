@@ -18,6 +18,14 @@ namespace velmora::engine {
 // (run/tuning.h) on.
 void multiply(mpz_class& z, const mpz_class& a, const mpz_class& b);
 
+// Products modulo 2^N - 1 (fast_multiply.h): the N >= minBits at which such
+// a product of numbers of a's and b's lengths costs least, and z := a * b
+// reduced modulo 2^N - 1, into [0, 2^N - 1), for 0 <= a, b < 2^N. Below the
+// transform's sizes, or for an N no transform has for them, the whole
+// product is reduced.
+std::uint64_t wrapBits(std::uint64_t minBits, const mpz_class& a, const mpz_class& b);
+void multiplyWrapped(mpz_class& z, const mpz_class& a, const mpz_class& b, std::uint64_t N);
+
 // 10^n, as 5^n 2^n, its squarings by multiply().
 mpz_class powerOfTen(std::uint64_t n);
 

@@ -541,12 +541,33 @@ struct ContinuationStep {
 
   mpz_class newRoot() const { return rootScaled() + q; }
 
-  mpz_class newRemainder() const {
+  // rho = 3 root^2 (Q - q), Q = remainder T / (3 root^2). With q the floor
+  // of the root's offset delta, 0 <= delta - q < 1, and 0 <= Q - delta < 1.4
+  // where T <= root (offsetFromFraction has the bounds), so that
+  // 0 <= rho < 8 root^2: k digits shorter than the two products it is the
+  // difference of. They are taken modulo 2^N - 1 for an N just past rho,
+  // their tops wrapped onto their bottoms, on transforms of rho's length.
+  // Any other q is a guess the caller settles: rho is then made whole.
+  mpz_class newRemainder(bool qIsFloor) const {
     mpz_class rootSquare, rho, t, u;
     multiply(rootSquare, *root, *root);
-    multiply(rho, *remainder, *scale);
-    multiply(t, q, rootSquare);
-    rho -= 3 * t;
+    if (qIsFloor) {
+      const std::uint64_t N = wrapBits(mpz_sizeinbase(rootSquare.get_mpz_t(), 2) + 8, *remainder, *scale);
+      multiplyWrapped(rho, *remainder, *scale, N);
+      multiplyWrapped(t, q, rootSquare, N);
+      // rho = remainder T - 3 q root^2 modulo 2^N - 1, and below it.
+      rho -= 3 * t;
+      if (mpz_sgn(rho.get_mpz_t()) < 0) {
+        mpz_class modulus;
+        mpz_setbit(modulus.get_mpz_t(), static_cast<mp_bitcnt_t>(N));
+        modulus -= 1;
+        mpz_fdiv_r(rho.get_mpz_t(), rho.get_mpz_t(), modulus.get_mpz_t());
+      }
+    } else {
+      multiply(rho, *remainder, *scale);
+      multiply(t, q, rootSquare);
+      rho -= 3 * t;
+    }
     multiply(t, *scale, *scale);
     multiply(rho, rho, t);                       // T^2 rho
     multiply(u, q, q);
@@ -780,12 +801,12 @@ ContinuedRoot continueCubeRoot(const mpz_class& root, std::size_t rootDigits, co
     if (known) {
       c.low = q;
       c.root = [step] { return step->newRoot(); };
-      c.remainder = [step] { return step->newRemainder(); };
+      c.remainder = [step] { return step->newRemainder(true); };
     } else {
       exactRemainders.fetch_add(1, std::memory_order_relaxed);
       q = written;
       mpz_class d = step->newRoot();
-      mpz_class rem = step->newRemainder();
+      mpz_class rem = step->newRemainder(false);
       settle(d, rem, 3);
       mpz_tdiv_r(c.low.get_mpz_t(), d.get_mpz_t(), scale.get_mpz_t());
       c.root = [d = std::move(d)] { return d; };

@@ -67,8 +67,9 @@ class TransformProduct {
     std::size_t items;
   };
 
+  // The product's coefficients are added up into r[0..rn).
   TransformProduct(const NttKernels& kernels, const NttPlan& plan, int workers,
-                   MultiplyScratch* scratch, mp_limb_t* r, const mp_limb_t* a, std::size_t an,
+                   MultiplyScratch* scratch, mp_limb_t* r, std::size_t rn, const mp_limb_t* a, std::size_t an,
                    const mp_limb_t* b, std::size_t bn);
 
   const std::vector<Phase>& phases() const { return phases_; }
@@ -97,7 +98,7 @@ class TransformProduct {
 };
 
 TransformProduct::TransformProduct(const NttKernels& kernels, const NttPlan& plan, int workers,
-                                   MultiplyScratch* scratch, mp_limb_t* r, const mp_limb_t* a,
+                                   MultiplyScratch* scratch, mp_limb_t* r, std::size_t rn, const mp_limb_t* a,
                                    std::size_t an, const mp_limb_t* b, std::size_t bn)
     : kernels_(kernels),
       plan_(plan),
@@ -125,7 +126,7 @@ TransformProduct::TransformProduct(const NttKernels& kernels, const NttPlan& pla
   for (double*& s : scratch_) s = workspace_.take<double>(memory_.workerScratchDoubles);
   crt_.carries = workspace_.take<std::uint64_t>(plan_.crtChunks());
   assert(workspace_.used() == memory_.blockBytes());
-  setUpRecombination(r, an + bn);
+  setUpRecombination(r, rn);
 
   // The passes, prime after prime. The first operand is read once, for
   // every prime; the second, for each prime in turn into its one buffer.
@@ -361,10 +362,39 @@ void fastMultiply(mp_limb_t* r, const mp_limb_t* a, std::size_t an, const mp_lim
   const bool square = a == b && an == bn;
   const NttPlan plan = planOrRefuse(an, bn, square, kernels.lanes, tuning, control);
   const int workers = workersOf(control, plan, tuning);
-  TransformProduct product(kernels, plan, workers, control.scratch, r, a, an, b, bn);
+  TransformProduct product(kernels, plan, workers, control.scratch, r, an + bn, a, an, b, bn);
   Team team(product, control);
   if (!team.run(workers)) throw RunCancelled{};
   product.finish();
+}
+
+std::uint64_t fastWrappedBits(std::uint64_t minBits, std::size_t an, std::size_t bn, bool square,
+                              const MultiplyControl& control) {
+  const MultiplyTuning& tuning = control.tuning != nullptr ? *control.tuning : kAutomatic;
+  return ntt::wrappedProductBits(minBits, std::max(an, bn), std::min(an, bn), square,
+                                 ntt::nttKernels(tuning.lanes).lanes, tuning);
+}
+
+bool fastMultiplyWrapped(mp_limb_t* r, std::uint64_t N, const mp_limb_t* a, std::size_t an, const mp_limb_t* b,
+                         std::size_t bn, const MultiplyControl& control) {
+  assert(an >= bn && bn >= 1);
+  const std::size_t rn = fastWrappedLimbs(N);
+  assert(apart(r, rn, a, an) && apart(r, rn, b, bn));
+  const MultiplyTuning& tuning = control.tuning != nullptr ? *control.tuning : kAutomatic;
+  const NttKernels& kernels = ntt::nttKernels(tuning.lanes);
+  const bool square = a == b && an == bn;
+  const NttPlan plan = ntt::planWrapped(N, an, bn, square, kernels.lanes, tuning);
+  if (plan.primes == 0) return false;
+  const int workers = workersOf(control, plan, tuning);
+  TransformProduct product(kernels, plan, workers, control.scratch, r, rn, a, an, b, bn);
+  Team team(product, control);
+  if (!team.run(workers)) throw RunCancelled{};
+  product.finish();
+  return true;
+}
+
+std::size_t fastWrappedLimbs(std::uint64_t N) {
+  return static_cast<std::size_t>((N + 63) / 64) + ntt::kWrapSpillLimbs;
 }
 
 std::uint64_t fastMultiplyBytes(std::size_t an, std::size_t bn, bool square,

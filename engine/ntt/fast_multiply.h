@@ -91,6 +91,26 @@ struct MultiplyControl {
 void fastMultiply(mp_limb_t* r, const mp_limb_t* a, std::size_t an, const mp_limb_t* b,
                   std::size_t bn, const MultiplyControl& control = {});
 
+// Products modulo 2^N - 1, for operands below 2^N: the transform's length
+// L and its coefficients' b bits make N = L·b, and the product's
+// coefficients from L on wrap onto those below, so that a product whose
+// value is known to be short (a difference of two products that cancel at
+// the top) costs a transform of its own length, not of its factors'.
+//
+// The least N >= minBits at which such a product of an- and bn-limb
+// operands costs least; 0 when no transform is that long.
+std::uint64_t fastWrappedBits(std::uint64_t minBits, std::size_t an, std::size_t bn, bool square = false,
+                              const MultiplyControl& control = {});
+// The limbs of fastMultiplyWrapped's result for N.
+std::size_t fastWrappedLimbs(std::uint64_t N);
+// r[0..fastWrappedLimbs(N)) := a number congruent to a·b modulo 2^N - 1,
+// not reduced, for an >= bn >= 1 and both operands below 2^N, r overlapping
+// neither; false, with nothing done, when no transform has L·b = N for these
+// operands (N not from fastWrappedBits for their lengths). Throws as
+// fastMultiply does.
+bool fastMultiplyWrapped(mp_limb_t* r, std::uint64_t N, const mp_limb_t* a, std::size_t an, const mp_limb_t* b,
+                         std::size_t bn, const MultiplyControl& control = {});
+
 // The scratch memory fastMultiply allocates for such a product, in bytes (r
 // not counted), with the given control, or the most over one and two threads
 // when none is given; the largest std::uint64_t for a product longer than

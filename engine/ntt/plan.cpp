@@ -160,6 +160,81 @@ NttPlan planProduct(std::size_t an, std::size_t bn, bool square, int lanes,
   return fastest.primes != 0 ? fastest : smallest;
 }
 
+namespace {
+
+// Each wrapped plan for operands of an and bn limbs (an >= bn) whose length
+// holds both and whose L·b is at least minBits, with its cost: the least
+// length of each shape, primes and bits.
+template <class Take>
+void eachWrappedPlan(std::uint64_t minBits, std::size_t an, std::size_t bn, bool square, int lanes,
+                     const MultiplyTuning& tuning, Take&& take) {
+  assert(an >= bn && bn >= 1);
+  const std::uint64_t aBits = std::uint64_t{an} * GMP_NUMB_BITS;
+  const std::uint64_t bBits = std::uint64_t{bn} * GMP_NUMB_BITS;
+  const int firstPrimes = tuning.primes != 0 ? tuning.primes : 2;
+  const int lastPrimes = tuning.primes != 0 ? tuning.primes : kMaxPrimes;
+  for (int primes = firstPrimes; primes <= lastPrimes; ++primes) {
+    // A wrapped coefficient is still a sum of at most bn products.
+    const unsigned most = maxCoefficientBits(primes, bBits);
+    if (most == 0) continue;
+    for (unsigned bits : {most, most > 64 ? 64u : 0u}) {
+      if (bits == 0) continue;
+      if (tuning.bits != 0) {
+        if (bits != most) continue;
+        bits = std::min(bits, tuning.bits);
+      }
+      NttPlan plan;
+      plan.primes = primes;
+      plan.bits = bits;
+      plan.aCoefficients = ceilDiv(aBits, bits);
+      plan.bCoefficients = ceilDiv(bBits, bits);
+      plan.square = square;
+      const std::uint64_t least = std::max<std::uint64_t>(ceilDiv(minBits, bits), plan.aCoefficients);
+      for (int branches : {1, 3}) {
+        if (tuning.branches != 0 && tuning.branches != branches) continue;
+        const unsigned log2Branch =
+            std::max(kMinLog2Branch, ceilLog2(ceilDiv(least, static_cast<std::uint64_t>(branches))));
+        if (log2Branch > kTwoAdicity) continue;
+        plan.shape.branches = branches;
+        plan.shape.log2Branch = log2Branch;
+        plan.productCoefficients = plan.shape.length();
+        layOut(plan, lanes, tuning);
+        take(plan, costOf(primes, plan.shape.length(), square,
+                          square ? plan.aCoefficients : plan.aCoefficients + plan.bCoefficients,
+                          plan.productCoefficients, bits));
+      }
+    }
+  }
+}
+
+}  // namespace
+
+std::uint64_t wrappedProductBits(std::uint64_t minBits, std::size_t an, std::size_t bn, bool square, int lanes,
+                                 const MultiplyTuning& tuning) {
+  double best = std::numeric_limits<double>::infinity();
+  std::uint64_t bits = 0;
+  eachWrappedPlan(minBits, an, bn, square, lanes, tuning, [&](const NttPlan& plan, double cost) {
+    if (cost < best) {
+      best = cost;
+      bits = std::uint64_t{plan.shape.length()} * plan.bits;
+    }
+  });
+  return bits;
+}
+
+NttPlan planWrapped(std::uint64_t N, std::size_t an, std::size_t bn, bool square, int lanes,
+                    const MultiplyTuning& tuning) {
+  NttPlan chosen;
+  double best = std::numeric_limits<double>::infinity();
+  eachWrappedPlan(N, an, bn, square, lanes, tuning, [&](const NttPlan& plan, double cost) {
+    if (std::uint64_t{plan.shape.length()} * plan.bits == N && cost < best) {
+      best = cost;
+      chosen = plan;
+    }
+  });
+  return chosen;
+}
+
 NttMemory memoryOf(const NttPlan& plan, int workers) {
   const NttShape& s = plan.shape;
   NttMemory m;

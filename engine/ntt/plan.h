@@ -76,6 +76,20 @@ struct NttPlan {
 NttPlan planProduct(std::size_t an, std::size_t bn, bool square, int lanes,
                     const MultiplyTuning& tuning, std::uint64_t memoryLimit = 0, int workers = 1);
 
+// Plans for the product modulo 2^N - 1 of numbers below 2^N: a transform of
+// L coefficients of b bits, L·b = N, multiplies modulo x^L - 1, so that the
+// product's coefficients from L on wrap onto those below. Its recombination
+// writes the L coefficients unwrapped: a number below 2^(N + 64·kWrapSpillLimbs)
+// congruent to the product.
+inline constexpr std::size_t kWrapSpillLimbs = 8;
+// The least N >= minBits of the fastest such plan for operands of an and bn
+// limbs (each below 2^N); 0 when no transform is that long.
+std::uint64_t wrappedProductBits(std::uint64_t minBits, std::size_t an, std::size_t bn, bool square, int lanes,
+                                 const MultiplyTuning& tuning);
+// The fastest plan with L·b = N exactly; primes == 0 when there is none.
+NttPlan planWrapped(std::uint64_t N, std::size_t an, std::size_t bn, bool square, int lanes,
+                    const MultiplyTuning& tuning);
+
 // The largest number of bits per coefficient for which no coefficient of the
 // product of two operands, the shorter of `shorterBits` bits, can reach the
 // product of the first `primes` primes; 0 where there is none.

@@ -5,7 +5,8 @@
 // and through tunings that make small products take every branch (many rows
 // and top levels, both lengths, every count of primes, many pieces of the
 // recombination), on every kernel this processor runs and on one and two
-// threads. Then the stop and a refused allocation.
+// threads; products modulo 2^N - 1 the same way. Then the stop and a refused
+// allocation.
 #include <gtest/gtest.h>
 #ifdef _WIN32
 #include <malloc.h>
@@ -338,6 +339,58 @@ TEST_F(FastMultiply, PiecesOfTheRecombinationMeetRight) {
       check(a, a, true, controlOf(2, &tuning), std::string(nameOf(pattern)) + ", square");
     }
   }
+}
+
+// Products modulo 2^N - 1, their tops wrapped onto their bottoms, against
+// GMP's whole product reduced: random sizes and tunings as above, N from
+// just past the longer operand (most of the product wraps) to past the
+// whole product (none does), operands up to 2^N - 1 itself (all ones).
+TEST_F(FastMultiply, WrappedProductsMatchGmpModuloTwoToTheNMinusOne) {
+  const int rounds = velmora::testing::longTier() ? 2000 : 200;
+  const std::vector<int> lanes = kernelLanes();
+  int wrapped = 0;
+  for (int round = 0; round < rounds; ++round) {
+    MultiplyTuning tuning;
+    tuning.parallelResidues = 1;
+    tuning.lanes = lanes[random_->below(lanes.size())];
+    if (random_->chance(50)) tuning.primes = 2 + static_cast<int>(random_->below(7));
+    if (random_->chance(50)) tuning.branches = random_->chance(50) ? 1 : 3;
+    if (random_->chance(50)) tuning.log2Subtree = 1 + static_cast<unsigned>(random_->below(10));
+    if (random_->chance(50)) tuning.crtChunk = 1 + random_->below(300);
+    if (random_->chance(20)) tuning.bits = 8 + static_cast<unsigned>(random_->below(60));
+    const std::size_t cap = tuning.lanes == 1 ? 60 : 1500;
+    std::size_t an = 1 + random_->below(cap);
+    std::size_t bn = 1 + random_->below(random_->chance(30) ? 8 : cap);
+    if (an < bn) std::swap(an, bn);
+    const Pattern pattern = static_cast<Pattern>(random_->below(5));
+    const Limbs a = operand(an, pattern);
+    const bool square = an == bn && random_->chance(30);
+    const Limbs b = square ? a : operand(bn, pattern);
+    const MultiplyControl control = controlOf(1 + static_cast<int>(random_->below(2)), &tuning);
+    const std::uint64_t minBits = 64 * an + random_->below(64 * bn + 64);
+    const std::uint64_t N = engine::fastWrappedBits(minBits, an, bn, square, control);
+    const std::string what = "round " + std::to_string(round) + ", " + nameOf(pattern) + ", " + describe(tuning) +
+                             ", " + std::to_string(an) + " x " + std::to_string(bn) + " limbs, N " +
+                             std::to_string(N);
+    if (N == 0) continue;
+    ASSERT_GE(N, minBits) << what;
+    Limbs got(engine::fastWrappedLimbs(N), 0x5a5a5a5a);
+    ASSERT_TRUE(engine::fastMultiplyWrapped(got.data(), N, a.data(), an, b.data(), bn, control)) << what;
+    ++wrapped;
+    mpz_t x, y, modulus, expected, value;
+    mpz_inits(x, y, modulus, expected, value, nullptr);
+    mpz_import(x, an, -1, sizeof(mp_limb_t), 0, 0, a.data());
+    mpz_import(y, bn, -1, sizeof(mp_limb_t), 0, 0, b.data());
+    mpz_import(value, got.size(), -1, sizeof(mp_limb_t), 0, 0, got.data());
+    mpz_setbit(modulus, N);
+    mpz_sub_ui(modulus, modulus, 1);
+    mpz_mul(expected, x, y);
+    mpz_mod(expected, expected, modulus);
+    mpz_mod(value, value, modulus);
+    EXPECT_EQ(mpz_cmp(value, expected), 0) << what;
+    mpz_clears(x, y, modulus, expected, value, nullptr);
+  }
+  EXPECT_GT(wrapped, rounds / 2);
 }
 
 // Long tier: products of the sizes of long runs, on the best kernel.
