@@ -351,6 +351,17 @@ NttPlan planOrRefuse(std::size_t an, std::size_t bn, bool square, int lanes,
   return plan;
 }
 
+// The product on `plan`, its coefficients added up into r[0..rn).
+void runPlanned(const NttKernels& kernels, const NttPlan& plan, const MultiplyTuning& tuning,
+                const MultiplyControl& control, mp_limb_t* r, std::size_t rn, const mp_limb_t* a, std::size_t an,
+                const mp_limb_t* b, std::size_t bn) {
+  const int workers = workersOf(control, plan, tuning);
+  TransformProduct product(kernels, plan, workers, control.scratch, r, rn, a, an, b, bn);
+  Team team(product, control);
+  if (!team.run(workers)) throw RunCancelled{};
+  product.finish();
+}
+
 }  // namespace
 
 void fastMultiply(mp_limb_t* r, const mp_limb_t* a, std::size_t an, const mp_limb_t* b,
@@ -360,12 +371,8 @@ void fastMultiply(mp_limb_t* r, const mp_limb_t* a, std::size_t an, const mp_lim
   const MultiplyTuning& tuning = control.tuning != nullptr ? *control.tuning : kAutomatic;
   const NttKernels& kernels = ntt::nttKernels(tuning.lanes);
   const bool square = a == b && an == bn;
-  const NttPlan plan = planOrRefuse(an, bn, square, kernels.lanes, tuning, control);
-  const int workers = workersOf(control, plan, tuning);
-  TransformProduct product(kernels, plan, workers, control.scratch, r, an + bn, a, an, b, bn);
-  Team team(product, control);
-  if (!team.run(workers)) throw RunCancelled{};
-  product.finish();
+  runPlanned(kernels, planOrRefuse(an, bn, square, kernels.lanes, tuning, control), tuning, control, r, an + bn,
+             a, an, b, bn);
 }
 
 std::uint64_t fastWrappedBits(std::uint64_t minBits, std::size_t an, std::size_t bn, bool square,
@@ -385,11 +392,7 @@ bool fastMultiplyWrapped(mp_limb_t* r, std::uint64_t N, const mp_limb_t* a, std:
   const bool square = a == b && an == bn;
   const NttPlan plan = ntt::planWrapped(N, an, bn, square, kernels.lanes, tuning);
   if (plan.primes == 0) return false;
-  const int workers = workersOf(control, plan, tuning);
-  TransformProduct product(kernels, plan, workers, control.scratch, r, rn, a, an, b, bn);
-  Team team(product, control);
-  if (!team.run(workers)) throw RunCancelled{};
-  product.finish();
+  runPlanned(kernels, plan, tuning, control, r, rn, a, an, b, bn);
   return true;
 }
 

@@ -97,17 +97,21 @@ void layOut(NttPlan& plan, int lanes, const MultiplyTuning& tuning) {
 
 }  // namespace
 
-NttPlan planProduct(std::size_t an, std::size_t bn, bool square, int lanes,
-                    const MultiplyTuning& tuning, std::uint64_t memoryLimit, int workers) {
+namespace {
+
+// Each plan for a product of an- and bn-limb operands (an >= bn) with its
+// cost: every count of primes, bits per coefficient and shape, each at its
+// least length. Whole (wrapBits == 0): the transform holds the product's
+// coefficients. Wrapped: it holds the longer operand's and L·b reaches
+// wrapBits, the product's coefficients from L on wrapping onto those below;
+// a wrapped coefficient is still a sum of at most bn products, so the bound
+// is the same.
+template <class Take>
+void eachPlan(std::size_t an, std::size_t bn, bool square, int lanes, const MultiplyTuning& tuning,
+              std::uint64_t wrapBits, Take&& take) {
   assert(an >= bn && bn >= 1);
   const std::uint64_t aBits = std::uint64_t{an} * GMP_NUMB_BITS;
   const std::uint64_t bBits = std::uint64_t{bn} * GMP_NUMB_BITS;
-
-  // The fastest plan within the limit, or the smallest when none is.
-  NttPlan fastest;
-  NttPlan smallest;
-  double fastestCost = std::numeric_limits<double>::infinity();
-  std::uint64_t smallestBytes = std::numeric_limits<std::uint64_t>::max();
   const int firstPrimes = tuning.primes != 0 ? tuning.primes : 2;
   const int lastPrimes = tuning.primes != 0 ? tuning.primes : kMaxPrimes;
   for (int primes = firstPrimes; primes <= lastPrimes; ++primes) {
@@ -126,78 +130,21 @@ NttPlan planProduct(std::size_t an, std::size_t bn, bool square, int lanes,
       plan.bits = bits;
       plan.aCoefficients = ceilDiv(aBits, bits);
       plan.bCoefficients = ceilDiv(bBits, bits);
-      plan.productCoefficients = plan.aCoefficients + plan.bCoefficients - 1;
       plan.square = square;
       // The bound: no coefficient of the product reaches the primes' product.
       checkAlways(2 * bits + ceilLog2(plan.bCoefficients) <= capacityBits(primes),
                   "the transform's coefficient bound");
-      for (int branches : {1, 3}) {
-        if (tuning.branches != 0 && tuning.branches != branches) continue;
-        const unsigned log2Branch = std::max(
-            kMinLog2Branch,
-            ceilLog2(ceilDiv(plan.productCoefficients, static_cast<std::uint64_t>(branches))));
-        if (log2Branch > kTwoAdicity) continue;  // beyond the primes' roots of unity
-        plan.shape.branches = branches;
-        plan.shape.log2Branch = log2Branch;
-        layOut(plan, lanes, tuning);
-        const double cost =
-            costOf(primes, plan.shape.length(), square,
-                   square ? plan.aCoefficients : plan.aCoefficients + plan.bCoefficients,
-                   plan.productCoefficients, bits);
-        const std::uint64_t bytes = memoryOf(plan, workers).bytes();
-        if ((memoryLimit == 0 || bytes <= memoryLimit) && cost < fastestCost) {
-          fastestCost = cost;
-          fastest = plan;
-        }
-        if (bytes < smallestBytes) {
-          smallestBytes = bytes;
-          smallest = plan;
-        }
-      }
-    }
-  }
-  // No plan at all: a product beyond every transform length (primes == 0).
-  return fastest.primes != 0 ? fastest : smallest;
-}
-
-namespace {
-
-// Each wrapped plan for operands of an and bn limbs (an >= bn) whose length
-// holds both and whose L·b is at least minBits, with its cost: the least
-// length of each shape, primes and bits.
-template <class Take>
-void eachWrappedPlan(std::uint64_t minBits, std::size_t an, std::size_t bn, bool square, int lanes,
-                     const MultiplyTuning& tuning, Take&& take) {
-  assert(an >= bn && bn >= 1);
-  const std::uint64_t aBits = std::uint64_t{an} * GMP_NUMB_BITS;
-  const std::uint64_t bBits = std::uint64_t{bn} * GMP_NUMB_BITS;
-  const int firstPrimes = tuning.primes != 0 ? tuning.primes : 2;
-  const int lastPrimes = tuning.primes != 0 ? tuning.primes : kMaxPrimes;
-  for (int primes = firstPrimes; primes <= lastPrimes; ++primes) {
-    // A wrapped coefficient is still a sum of at most bn products.
-    const unsigned most = maxCoefficientBits(primes, bBits);
-    if (most == 0) continue;
-    for (unsigned bits : {most, most > 64 ? 64u : 0u}) {
-      if (bits == 0) continue;
-      if (tuning.bits != 0) {
-        if (bits != most) continue;
-        bits = std::min(bits, tuning.bits);
-      }
-      NttPlan plan;
-      plan.primes = primes;
-      plan.bits = bits;
-      plan.aCoefficients = ceilDiv(aBits, bits);
-      plan.bCoefficients = ceilDiv(bBits, bits);
-      plan.square = square;
-      const std::uint64_t least = std::max<std::uint64_t>(ceilDiv(minBits, bits), plan.aCoefficients);
+      const std::uint64_t held = wrapBits == 0
+                                     ? plan.aCoefficients + plan.bCoefficients - 1
+                                     : std::max<std::uint64_t>(ceilDiv(wrapBits, bits), plan.aCoefficients);
       for (int branches : {1, 3}) {
         if (tuning.branches != 0 && tuning.branches != branches) continue;
         const unsigned log2Branch =
-            std::max(kMinLog2Branch, ceilLog2(ceilDiv(least, static_cast<std::uint64_t>(branches))));
-        if (log2Branch > kTwoAdicity) continue;
+            std::max(kMinLog2Branch, ceilLog2(ceilDiv(held, static_cast<std::uint64_t>(branches))));
+        if (log2Branch > kTwoAdicity) continue;  // beyond the primes' roots of unity
         plan.shape.branches = branches;
         plan.shape.log2Branch = log2Branch;
-        plan.productCoefficients = plan.shape.length();
+        plan.productCoefficients = wrapBits == 0 ? held : plan.shape.length();
         layOut(plan, lanes, tuning);
         take(plan, costOf(primes, plan.shape.length(), square,
                           square ? plan.aCoefficients : plan.aCoefficients + plan.bCoefficients,
@@ -209,11 +156,34 @@ void eachWrappedPlan(std::uint64_t minBits, std::size_t an, std::size_t bn, bool
 
 }  // namespace
 
+NttPlan planProduct(std::size_t an, std::size_t bn, bool square, int lanes,
+                    const MultiplyTuning& tuning, std::uint64_t memoryLimit, int workers) {
+  // The fastest plan within the limit, or the smallest when none is.
+  NttPlan fastest;
+  NttPlan smallest;
+  double fastestCost = std::numeric_limits<double>::infinity();
+  std::uint64_t smallestBytes = std::numeric_limits<std::uint64_t>::max();
+  eachPlan(an, bn, square, lanes, tuning, 0, [&](const NttPlan& plan, double cost) {
+    const std::uint64_t bytes = memoryOf(plan, workers).bytes();
+    if ((memoryLimit == 0 || bytes <= memoryLimit) && cost < fastestCost) {
+      fastestCost = cost;
+      fastest = plan;
+    }
+    if (bytes < smallestBytes) {
+      smallestBytes = bytes;
+      smallest = plan;
+    }
+  });
+  // No plan at all: a product beyond every transform length (primes == 0).
+  return fastest.primes != 0 ? fastest : smallest;
+}
+
 std::uint64_t wrappedProductBits(std::uint64_t minBits, std::size_t an, std::size_t bn, bool square, int lanes,
                                  const MultiplyTuning& tuning) {
+  assert(minBits > 0);
   double best = std::numeric_limits<double>::infinity();
   std::uint64_t bits = 0;
-  eachWrappedPlan(minBits, an, bn, square, lanes, tuning, [&](const NttPlan& plan, double cost) {
+  eachPlan(an, bn, square, lanes, tuning, minBits, [&](const NttPlan& plan, double cost) {
     if (cost < best) {
       best = cost;
       bits = std::uint64_t{plan.shape.length()} * plan.bits;
@@ -224,9 +194,10 @@ std::uint64_t wrappedProductBits(std::uint64_t minBits, std::size_t an, std::siz
 
 NttPlan planWrapped(std::uint64_t N, std::size_t an, std::size_t bn, bool square, int lanes,
                     const MultiplyTuning& tuning) {
+  assert(N > 0);
   NttPlan chosen;
   double best = std::numeric_limits<double>::infinity();
-  eachWrappedPlan(N, an, bn, square, lanes, tuning, [&](const NttPlan& plan, double cost) {
+  eachPlan(an, bn, square, lanes, tuning, N, [&](const NttPlan& plan, double cost) {
     if (std::uint64_t{plan.shape.length()} * plan.bits == N && cost < best) {
       best = cost;
       chosen = plan;

@@ -21,6 +21,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "ntt/fast_multiply.h"
@@ -139,6 +140,30 @@ class FastMultiply : public ::testing::Test {
   }
 
   mp_limb_t limb() { return static_cast<mp_limb_t>(random_->below(~std::uint64_t{0})); }
+
+  // A tuning that takes a random kernel of `lanes`, and often random primes,
+  // shape, columns, pieces and bits; two threads share even small products.
+  MultiplyTuning randomTuning(const std::vector<int>& lanes) {
+    MultiplyTuning tuning;
+    tuning.parallelResidues = 1;
+    tuning.lanes = lanes[random_->below(lanes.size())];
+    if (random_->chance(50)) tuning.primes = 2 + static_cast<int>(random_->below(7));
+    if (random_->chance(50)) tuning.branches = random_->chance(50) ? 1 : 3;
+    if (random_->chance(50)) tuning.log2Subtree = 1 + static_cast<unsigned>(random_->below(10));
+    if (random_->chance(50)) tuning.columnWidth = std::size_t{1} << random_->below(8);
+    if (random_->chance(50)) tuning.crtChunk = 1 + random_->below(300);
+    if (random_->chance(20)) tuning.bits = 8 + static_cast<unsigned>(random_->below(60));
+    return tuning;
+  }
+
+  // Operand lengths an >= bn for such a tuning, the shorter one often tiny
+  // (the plain kernel calls fma() in software: kept short there).
+  std::pair<std::size_t, std::size_t> randomSizes(const MultiplyTuning& tuning) {
+    const std::size_t cap = tuning.lanes == 1 ? 60 : 1500;
+    const std::size_t an = 1 + random_->below(cap);
+    const std::size_t bn = 1 + random_->below(random_->chance(30) ? 8 : cap);
+    return {std::max(an, bn), std::min(an, bn)};
+  }
 
   // a·b (or a² when `square`) by fastMultiply against GMP.
   void check(const Limbs& a, const Limbs& b, bool square, const MultiplyControl& control,
@@ -301,19 +326,8 @@ TEST_F(FastMultiply, MatchesGmpOnRandomProducts) {
   const int rounds = velmora::testing::longTier() ? 3000 : 150;
   const std::vector<int> lanes = kernelLanes();
   for (int round = 0; round < rounds; ++round) {
-    MultiplyTuning tuning;
-    tuning.parallelResidues = 1;
-    tuning.lanes = lanes[random_->below(lanes.size())];
-    if (random_->chance(50)) tuning.primes = 2 + static_cast<int>(random_->below(7));
-    if (random_->chance(50)) tuning.branches = random_->chance(50) ? 1 : 3;
-    if (random_->chance(50)) tuning.log2Subtree = 1 + static_cast<unsigned>(random_->below(10));
-    if (random_->chance(50)) tuning.columnWidth = std::size_t{1} << random_->below(8);
-    if (random_->chance(50)) tuning.crtChunk = 1 + random_->below(300);
-    if (random_->chance(20)) tuning.bits = 8 + static_cast<unsigned>(random_->below(60));
-    const std::size_t cap = tuning.lanes == 1 ? 60 : 1500;
-    std::size_t an = 1 + random_->below(cap);
-    std::size_t bn = 1 + random_->below(random_->chance(30) ? 8 : cap);
-    if (an < bn) std::swap(an, bn);
+    const MultiplyTuning tuning = randomTuning(lanes);
+    const auto [an, bn] = randomSizes(tuning);
     const Pattern pattern = static_cast<Pattern>(random_->below(5));
     const Limbs a = operand(an, pattern);
     const bool square = an == bn && random_->chance(30);
@@ -350,18 +364,8 @@ TEST_F(FastMultiply, WrappedProductsMatchGmpModuloTwoToTheNMinusOne) {
   const std::vector<int> lanes = kernelLanes();
   int wrapped = 0;
   for (int round = 0; round < rounds; ++round) {
-    MultiplyTuning tuning;
-    tuning.parallelResidues = 1;
-    tuning.lanes = lanes[random_->below(lanes.size())];
-    if (random_->chance(50)) tuning.primes = 2 + static_cast<int>(random_->below(7));
-    if (random_->chance(50)) tuning.branches = random_->chance(50) ? 1 : 3;
-    if (random_->chance(50)) tuning.log2Subtree = 1 + static_cast<unsigned>(random_->below(10));
-    if (random_->chance(50)) tuning.crtChunk = 1 + random_->below(300);
-    if (random_->chance(20)) tuning.bits = 8 + static_cast<unsigned>(random_->below(60));
-    const std::size_t cap = tuning.lanes == 1 ? 60 : 1500;
-    std::size_t an = 1 + random_->below(cap);
-    std::size_t bn = 1 + random_->below(random_->chance(30) ? 8 : cap);
-    if (an < bn) std::swap(an, bn);
+    const MultiplyTuning tuning = randomTuning(lanes);
+    const auto [an, bn] = randomSizes(tuning);
     const Pattern pattern = static_cast<Pattern>(random_->below(5));
     const Limbs a = operand(an, pattern);
     const bool square = an == bn && random_->chance(30);
