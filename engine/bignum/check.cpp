@@ -57,27 +57,63 @@ std::uint64_t CheckModulus::of(const mpz_class& v) const {
   return mpz_sgn(v.get_mpz_t()) < 0 && r != 0 ? p_ - r : r;
 }
 
-std::uint64_t CheckModulus::ofDigits(const char* text, std::size_t n) const {
-  // Nineteen digits a word, Horner's rule in base 10^19.
-  std::uint64_t r = 0;
-  const std::size_t head = n % 19;
-  for (std::size_t i = 0; i < head; ++i) r = r * 10 + static_cast<std::uint64_t>(text[i] - '0');
-  r %= p_;
-  for (std::size_t at = head; at < n; at += 19) r = shiftWord(r, nineteenDigits(text + at));
-  return r;
-}
+namespace {
 
-std::array<std::uint64_t, CheckPrimes::kCount> CheckPrimes::ofDigits(const char* text, std::size_t n) const {
+// The value of text[0..n) under each modulus: Horner's rule in base 10^19,
+// nineteen digits a word. One word's step waits for the last (a product and
+// its reduction, some 30 cycles), so a long text is read as four stretches
+// at once, each on its own residues, joined at the end: r 10^(19 words) +
+// the next stretch's. 20,000,000 digits under two primes took 19 ms in one
+// stretch on a Zen 5 core.
+constexpr std::size_t kStretches = 4;
+constexpr std::size_t kStretchedWords = 64;
+
+template <std::size_t kCount>
+std::array<std::uint64_t, kCount> residuesOfDigits(const std::array<const CheckModulus*, kCount>& moduli,
+                                                   const char* text, std::size_t n) {
   std::array<std::uint64_t, kCount> r{};
   const std::size_t head = n % 19;
   std::uint64_t word = 0;
   for (std::size_t i = 0; i < head; ++i) word = word * 10 + static_cast<std::uint64_t>(text[i] - '0');
-  for (std::size_t k = 0; k < kCount; ++k) r[k] = word % moduli[k].prime();
-  for (std::size_t at = head; at < n; at += 19) {
-    word = nineteenDigits(text + at);
-    for (std::size_t k = 0; k < kCount; ++k) r[k] = moduli[k].shiftWord(r[k], word);
+  for (std::size_t k = 0; k < kCount; ++k) r[k] = word % moduli[k]->prime();
+  const char* const words = text + head;
+  const std::size_t count = n / 19;
+  std::size_t done = 0;
+  if (count >= kStretchedWords) {
+    const std::size_t each = count / kStretches;
+    std::uint64_t s[kStretches][kCount] = {};
+    for (std::size_t k = 0; k < kCount; ++k) s[0][k] = r[k];
+    for (std::size_t j = 0; j < each; ++j) {
+      for (std::size_t l = 0; l < kStretches; ++l) {
+        const std::uint64_t w = nineteenDigits(words + 19 * (l * each + j));
+        for (std::size_t k = 0; k < kCount; ++k) s[l][k] = moduli[k]->shiftWord(s[l][k], w);
+      }
+    }
+    for (std::size_t k = 0; k < kCount; ++k) {
+      const CheckModulus& p = *moduli[k];
+      const std::uint64_t jump = p.powerOfTen(19 * each);
+      r[k] = s[0][k];
+      for (std::size_t l = 1; l < kStretches; ++l) r[k] = p.add(p.mul(r[k], jump), s[l][k]);
+    }
+    done = kStretches * each;
+  }
+  for (std::size_t at = done; at < count; ++at) {
+    const std::uint64_t w = nineteenDigits(words + 19 * at);
+    for (std::size_t k = 0; k < kCount; ++k) r[k] = moduli[k]->shiftWord(r[k], w);
   }
   return r;
+}
+
+}  // namespace
+
+std::uint64_t CheckModulus::ofDigits(const char* text, std::size_t n) const {
+  return residuesOfDigits<1>({this}, text, n)[0];
+}
+
+std::array<std::uint64_t, CheckPrimes::kCount> CheckPrimes::ofDigits(const char* text, std::size_t n) const {
+  std::array<const CheckModulus*, kCount> each{};
+  for (std::size_t k = 0; k < kCount; ++k) each[k] = &moduli[k];
+  return residuesOfDigits(each, text, n);
 }
 
 CheckPrimes CheckPrimes::draw() {

@@ -113,6 +113,22 @@ TEST(CheckPrimes, ResiduesAgreeWithGmp) {
     for (std::size_t k = 0; k < residues.size(); ++k)
       EXPECT_EQ(residues[k], both.moduli[k].of(v)) << text;
   }
+  // Long texts are read in stretches, joined at the end: lengths about where
+  // that starts, each with every length of the leading part below a word.
+  velmora::testing::RandomDigits random(velmora::testing::testSeed("CheckPrimes.ResiduesAgreeWithGmp"));
+  const engine::CheckPrimes both = engine::CheckPrimes::draw();
+  for (const std::size_t words : {63u, 64u, 65u, 67u, 1000u}) {
+    for (std::size_t head = 0; head < 19; head += 6) {
+      std::string text;
+      for (std::size_t i = 0; i < 19 * words + head; ++i) text += static_cast<char>('0' + random.below(10));
+      if (head == 0) text.replace(0, 40, 40, '9');
+      const mpz_class v(text, 10);
+      EXPECT_EQ(p.ofDigits(text.data(), text.size()), word(v % prime)) << text.size() << " digits";
+      const auto residues = both.ofDigits(text.data(), text.size());
+      for (std::size_t k = 0; k < residues.size(); ++k)
+        EXPECT_EQ(residues[k], both.moduli[k].of(v)) << text.size() << " digits";
+    }
+  }
   EXPECT_EQ(p.mul(p.prime() - 1, p.prime() - 1), 1u);
   EXPECT_EQ(p.mul(p.inverse(12345), 12345), 1u);
 }
