@@ -6,7 +6,6 @@
 #include <cmath>
 #include <limits>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -522,7 +521,9 @@ namespace {
 // What one step of a continuation leaves. With T = 10^k, x = root T and
 // n' = n T^3, the step from x lands on d = x + q, q ~ remainder T / (3 root^2);
 // with rho = remainder T - 3 q root^2,
-//   n' - d^3 = T^2 rho - 3 q^2 root T - q^3.
+//   n' - d^3 = T^2 rho - 3 q^2 root T - q^3 = T^2 rho - q^2 (3 d - 2 q).
+// T = 5^k 2^k: a product by T is one by 5^k, k digits of T's 3.3 bits a
+// digit shorter, and a shift.
 struct ContinuationStep {
   // The held root and remainder, read in place: the caller's holder keeps
   // them (copies would be the largest numbers the step adds, 12 MB at
@@ -538,8 +539,18 @@ struct ContinuationStep {
   const mpz_class* remainder;
   mpz_class q;
   std::shared_ptr<const mpz_class> scale;  // T, as the step's powers of ten made it
+  std::uint64_t k = 0;
+  // 3 root^2, where the step worked it out whole; else 0, and the
+  // remainder works it out.
+  mpz_class threeRootSquare;
 
-  mpz_class newRoot() const { return rootScaled() + q; }
+  mpz_class newRoot() const {
+    mpz_class d;
+    multiply(d, *root, fives());
+    shiftDown(d, d, -static_cast<long>(k));
+    d += q;
+    return d;
+  }
 
   // rho = 3 root^2 (Q - q), Q = remainder T / (3 root^2). With q the floor
   // of the root's offset delta, 0 <= delta - q < 1, and 0 <= Q - delta < 1.4
@@ -548,50 +559,66 @@ struct ContinuationStep {
   // difference of. They are taken modulo 2^N - 1 for an N just past rho,
   // their tops wrapped onto their bottoms, on transforms of rho's length.
   // Any other q is a guess the caller settles: rho is then made whole.
-  mpz_class newRemainder(bool qIsFloor) const {
-    mpz_class rootSquare, rho, t, u;
-    multiply(rootSquare, *root, *root);
-    if (qIsFloor) {
-      const std::uint64_t N = wrapBits(mpz_sizeinbase(rootSquare.get_mpz_t(), 2) + 8, *remainder, *scale);
-      multiplyWrapped(rho, *remainder, *scale, N);
-      multiplyWrapped(t, q, rootSquare, N);
-      // rho = remainder T - 3 q root^2 modulo 2^N - 1, and below it.
-      rho -= 3 * t;
-      if (mpz_sgn(rho.get_mpz_t()) < 0) {
-        mpz_class modulus;
-        mpz_setbit(modulus.get_mpz_t(), static_cast<mp_bitcnt_t>(N));
-        modulus -= 1;
-        mpz_fdiv_r(rho.get_mpz_t(), rho.get_mpz_t(), modulus.get_mpz_t());
+  // `d` is newRoot().
+  //
+  // The products come in the order that keeps the fewest numbers beside the
+  // largest ones, each number given back once used: the arena they are cut
+  // from then reaches 112 MB at 10,000,000 -> 20,000,000 digits, where the
+  // whole products at the end, with root T held through them, took 146 MB.
+  mpz_class newRemainder(bool qIsFloor, const mpz_class& d) const {
+    // q^2 (3 d - 2 q), first: rho and T^2 are not made yet.
+    mpz_class last;
+    {
+      mpz_class t = 3 * d;
+      mpz_submul_ui(t.get_mpz_t(), q.get_mpz_t(), 2);
+      multiply(last, q, q);
+      multiply(last, last, t);
+    }
+    mpz_class rho;
+    {
+      mpz_class madeSquare;
+      if (mpz_sgn(threeRootSquare.get_mpz_t()) == 0) multiply(madeSquare, *root, *root);
+      // The product by root^2 counts thrice; 3 root^2 counts once.
+      const unsigned long times = mpz_sgn(threeRootSquare.get_mpz_t()) == 0 ? 3 : 1;
+      const mpz_class& square = times == 3 ? madeSquare : threeRootSquare;
+      mpz_class t;
+      if (qIsFloor) {
+        const std::uint64_t N = wrapBits(mpz_sizeinbase(square.get_mpz_t(), 2) + 8, *remainder, *scale);
+        multiplyWrapped(rho, *remainder, *scale, N);
+        multiplyWrapped(t, q, square, N);
+        // rho = remainder T - 3 q root^2 modulo 2^N - 1, and below it.
+        mpz_submul_ui(rho.get_mpz_t(), t.get_mpz_t(), times);
+        if (mpz_sgn(rho.get_mpz_t()) < 0) {
+          mpz_class modulus;
+          mpz_setbit(modulus.get_mpz_t(), static_cast<mp_bitcnt_t>(N));
+          modulus -= 1;
+          mpz_fdiv_r(rho.get_mpz_t(), rho.get_mpz_t(), modulus.get_mpz_t());
+        }
+      } else {
+        multiply(rho, *remainder, *scale);
+        multiply(t, q, square);
+        mpz_submul_ui(rho.get_mpz_t(), t.get_mpz_t(), times);
       }
-    } else {
-      multiply(rho, *remainder, *scale);
-      multiply(t, q, rootSquare);
-      rho -= 3 * t;
     }
-    multiply(t, *scale, *scale);
-    multiply(rho, rho, t);                       // T^2 rho
-    multiply(u, q, q);
-    t = 3 * rootScaled() + q;                    // 3 root T + q
-    multiply(u, u, t);                           // q^2 (3 root T + q)
-    return rho - u;
-  }
-
-  // root T, made once for the new root and its remainder, whichever is
-  // worked out first (they may be on two threads).
-  const mpz_class& rootScaled() const {
-    const std::lock_guard lock(scaling_);
-    if (!scaled_) {
-      mpz_class x;
-      multiply(x, *root, *scale);
-      scaled_ = std::move(x);
+    {
+      // T^2 rho = 25^k rho 4^k.
+      mpz_class twentyFives;
+      {
+        const mpz_class five = fives();
+        multiply(twentyFives, five, five);
+      }
+      multiply(rho, rho, twentyFives);
     }
-    return *scaled_;
+    shiftDown(rho, rho, -2 * static_cast<long>(k));
+    rho -= last;
+    return rho;
   }
 
  private:
+  // 5^k = T / 2^k.
+  mpz_class fives() const { return shiftedDown(*scale, static_cast<long>(k)); }
+
   std::shared_ptr<const void> holder_;
-  mutable std::mutex scaling_;
-  mutable std::optional<mpz_class> scaled_;
 };
 
 // The bits of 10^n, floor(n log2 10) + 1, where a 62-bit fraction of
@@ -691,7 +718,7 @@ ContinuedRoot continueCubeRoot(const mpz_class& root, std::size_t rootDigits, co
     ContinuedRoot c;
     mpz_tdiv_r(c.low.get_mpz_t(), fresh.root.get_mpz_t(), scale.get_mpz_t());
     c.root = [d = std::move(fresh.root)] { return d; };
-    c.remainder = std::move(fresh.remainder);
+    c.remainder = [remainder = std::move(fresh.remainder)](const mpz_class&) { return remainder(); };
     return c;
   }
 
@@ -711,8 +738,13 @@ ContinuedRoot continueCubeRoot(const mpz_class& root, std::size_t rootDigits, co
   const long p = F + 24;
   Approx den;
   mpz_class f;
+  // 3 root^2 whole, where den is cut from it (k about the digits held, as
+  // when the precision doubles): the new remainder then takes it as it is.
+  mpz_class threeRootSquare;
   const auto fractionOfStep = [&] {
-    den = cut(times(product(inPlace(root), inPlace(root), target - 6 - scaleBits), 3), target - 4 - scaleBits);
+    Approx three = times(product(inPlace(root), inPlace(root), target - 6 - scaleBits), 3);
+    den = cut(three, target - 4 - scaleBits);
+    if (three.err == Approx::kExact && three.e == 0) threeRootSquare = std::move(three.m);
     work.done(2 * cost(scaleBits));
 
     // f = floor(phi0 2^F) within a unit or so: the leading p bits of 3 root^2
@@ -742,6 +774,8 @@ ContinuedRoot continueCubeRoot(const mpz_class& root, std::size_t rootDigits, co
   const mpz_class& scale = *scaleMade;
   auto step = std::make_shared<ContinuationStep>(root, remainder, std::move(holder));
   step->scale = scaleMade;
+  step->k = k;
+  step->threeRootSquare = std::move(threeRootSquare);
   const mpz_class one = shiftedUp(mpz_class(1), F);
   // phi0 may pass 1 by less than 1 / root; the full verdict lowers q.
   const bool clamped = f >= one;
@@ -801,16 +835,16 @@ ContinuedRoot continueCubeRoot(const mpz_class& root, std::size_t rootDigits, co
     if (known) {
       c.low = q;
       c.root = [step] { return step->newRoot(); };
-      c.remainder = [step] { return step->newRemainder(true); };
+      c.remainder = [step](const mpz_class& d) { return step->newRemainder(true, d); };
     } else {
       exactRemainders.fetch_add(1, std::memory_order_relaxed);
       q = written;
       mpz_class d = step->newRoot();
-      mpz_class rem = step->newRemainder(false);
+      mpz_class rem = step->newRemainder(false, d);
       settle(d, rem, 3);
       mpz_tdiv_r(c.low.get_mpz_t(), d.get_mpz_t(), scale.get_mpz_t());
       c.root = [d = std::move(d)] { return d; };
-      c.remainder = [rem = std::move(rem)] { return rem; };
+      c.remainder = [rem = std::move(rem)](const mpz_class&) { return rem; };
     }
     // The digits written from f stand, mended by a unit or two, unless the
     // root's new digits roll over from them (q past 0 or T).

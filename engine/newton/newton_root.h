@@ -52,7 +52,8 @@ BinaryRoot newtonCubeRoot(const mpz_class& m, long shift, const NewtonReport& re
 struct ContinuedRoot {
   mpz_class low;
   std::function<mpz_class()> root;       // root * 10^k + low, worked out when called
-  std::function<mpz_class()> remainder;  // n * 1000^k - root^3, worked out when called
+  // n * 1000^k - root^3, worked out when called with the new root, root().
+  std::function<mpz_class(const mpz_class& root)> remainder;
   // Whether the digits the caller's writer wrote from the step's fraction
   // stand: low is their value less `fractionExcess`, a unit or two at most.
   // Otherwise the caller writes low's digits as an integer's.

@@ -351,9 +351,10 @@ RootState continueLong(const RootState& state, std::int64_t precision, RunMeter&
   Natural newRoot = NaturalAccess::deferred(std::move(continued.root), bytes, std::move(digits));
   Natural newRemainder = NaturalAccess::deferred(
       [check, radicand, d = newRoot, make = std::move(continued.remainder)] {
-        mpz_class rem = make();
+        const mpz_class& root = NaturalAccess::binary(d);
+        mpz_class rem = make(root);
         strike(Fault::Remainder, rem, mpz_sizeinbase(rem.get_mpz_t(), 2) / 2);
-        verifyRootAndRemainder(check, radicand, NaturalAccess::binary(d), rem, d.text().data(), d.text().size());
+        verifyRootAndRemainder(check, radicand, root, rem, d.text().data(), d.text().size());
         return rem;
       },
       bytes);
