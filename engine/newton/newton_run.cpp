@@ -79,11 +79,21 @@ std::uint64_t remainderBytes(std::int64_t rootDigits) {
 }
 
 // The text a run writes its root digits into: `lead` followed by `zeros`
-// zeros, which the run writes over.
+// zeros, which the run writes over. The zeros fault in the text's pages,
+// 0.1-0.2 s for the 90,000,000 of a continuation from 10,000,000 to
+// 100,000,000 digits on a machine whose pages come cold: they are written a
+// stretch at a time, the run's stop read between stretches, so that a Cancel
+// does not wait for all of them.
 std::string digitsText(std::string_view lead, std::size_t zeros) {
+  constexpr std::size_t kStretch = std::size_t{8} << 20;
   std::string text = platform::textWithRoom(lead.size() + zeros);
   text.assign(lead);
-  text.append(zeros, '0');
+  for (std::size_t left = zeros; left > 0;) {
+    if (runStop != nullptr && runStop->load(std::memory_order_relaxed)) throw RunCancelled{};
+    const std::size_t n = std::min(left, kStretch);
+    text.append(n, '0');
+    left -= n;
+  }
   return text;
 }
 
