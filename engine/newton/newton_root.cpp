@@ -576,11 +576,12 @@ struct ContinuationStep {
     }
     mpz_class rho;
     {
+      // The product by 3 root^2 counts once; by root^2, made here, thrice.
+      const bool held = mpz_sgn(threeRootSquare.get_mpz_t()) != 0;
       mpz_class madeSquare;
-      if (mpz_sgn(threeRootSquare.get_mpz_t()) == 0) multiply(madeSquare, *root, *root);
-      // The product by root^2 counts thrice; 3 root^2 counts once.
-      const unsigned long times = mpz_sgn(threeRootSquare.get_mpz_t()) == 0 ? 3 : 1;
-      const mpz_class& square = times == 3 ? madeSquare : threeRootSquare;
+      if (!held) multiply(madeSquare, *root, *root);
+      const mpz_class& square = held ? threeRootSquare : madeSquare;
+      const unsigned long times = held ? 1 : 3;
       mpz_class t;
       if (qIsFloor) {
         const std::uint64_t N = wrapBits(mpz_sizeinbase(square.get_mpz_t(), 2) + 8, *remainder, *scale);

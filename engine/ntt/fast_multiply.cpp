@@ -34,6 +34,11 @@ using ntt::NttPlan;
 
 const MultiplyTuning kAutomatic{};
 
+// The tuning a product runs with: the control's, or the automatic one.
+const MultiplyTuning& tuningOf(const MultiplyControl& control) {
+  return control.tuning != nullptr ? *control.tuning : kAutomatic;
+}
+
 // The scratch memory of one product, in one block, from the caller's
 // MultiplyScratch or its own: a failed allocation throws before any work.
 class Workspace {
@@ -368,7 +373,7 @@ void fastMultiply(mp_limb_t* r, const mp_limb_t* a, std::size_t an, const mp_lim
                   std::size_t bn, const MultiplyControl& control) {
   assert(an >= bn && bn >= 1);
   assert(apart(r, an + bn, a, an) && apart(r, an + bn, b, bn));
-  const MultiplyTuning& tuning = control.tuning != nullptr ? *control.tuning : kAutomatic;
+  const MultiplyTuning& tuning = tuningOf(control);
   const NttKernels& kernels = ntt::nttKernels(tuning.lanes);
   const bool square = a == b && an == bn;
   runPlanned(kernels, planOrRefuse(an, bn, square, kernels.lanes, tuning, control), tuning, control, r, an + bn,
@@ -377,7 +382,7 @@ void fastMultiply(mp_limb_t* r, const mp_limb_t* a, std::size_t an, const mp_lim
 
 std::uint64_t fastWrappedBits(std::uint64_t minBits, std::size_t an, std::size_t bn, bool square,
                               const MultiplyControl& control) {
-  const MultiplyTuning& tuning = control.tuning != nullptr ? *control.tuning : kAutomatic;
+  const MultiplyTuning& tuning = tuningOf(control);
   return ntt::wrappedProductBits(minBits, std::max(an, bn), std::min(an, bn), square,
                                  ntt::nttKernels(tuning.lanes).lanes, tuning);
 }
@@ -387,7 +392,7 @@ bool fastMultiplyWrapped(mp_limb_t* r, std::uint64_t N, const mp_limb_t* a, std:
   assert(an >= bn && bn >= 1);
   const std::size_t rn = fastWrappedLimbs(N);
   assert(apart(r, rn, a, an) && apart(r, rn, b, bn));
-  const MultiplyTuning& tuning = control.tuning != nullptr ? *control.tuning : kAutomatic;
+  const MultiplyTuning& tuning = tuningOf(control);
   const NttKernels& kernels = ntt::nttKernels(tuning.lanes);
   const bool square = a == b && an == bn;
   const NttPlan plan = ntt::planWrapped(N, an, bn, square, kernels.lanes, tuning);
@@ -402,7 +407,7 @@ std::size_t fastWrappedLimbs(std::uint64_t N) {
 
 std::uint64_t fastMultiplyBytes(std::size_t an, std::size_t bn, bool square,
                                 const MultiplyControl& control) {
-  const MultiplyTuning& tuning = control.tuning != nullptr ? *control.tuning : kAutomatic;
+  const MultiplyTuning& tuning = tuningOf(control);
   const NttKernels& kernels = ntt::nttKernels(tuning.lanes);
   const NttPlan plan = ntt::planProduct(std::max(an, bn), std::min(an, bn), square, kernels.lanes,
                                         tuning, control.memoryLimit, workersOf(control));

@@ -50,6 +50,13 @@ const char* nameOf(Pattern p) {
   return "?";
 }
 
+std::string describe(const MultiplyTuning& t) {
+  return "lanes " + std::to_string(t.lanes) + " primes " + std::to_string(t.primes) + " bits " +
+         std::to_string(t.bits) + " branches " + std::to_string(t.branches) + " subtree 2^" +
+         std::to_string(t.log2Subtree) + " columns " + std::to_string(t.columnWidth) +
+         " piece " + std::to_string(t.crtChunk);
+}
+
 // The kernels this processor runs: plain always, AVX2 and AVX-512 where it
 // has them.
 std::vector<int> kernelLanes() {
@@ -156,13 +163,33 @@ class FastMultiply : public ::testing::Test {
     return tuning;
   }
 
-  // Operand lengths an >= bn for such a tuning, the shorter one often tiny
-  // (the plain kernel calls fma() in software: kept short there).
-  std::pair<std::size_t, std::size_t> randomSizes(const MultiplyTuning& tuning) {
-    const std::size_t cap = tuning.lanes == 1 ? 60 : 1500;
-    const std::size_t an = 1 + random_->below(cap);
-    const std::size_t bn = 1 + random_->below(random_->chance(30) ? 8 : cap);
-    return {std::max(an, bn), std::min(an, bn)};
+  // A random product: its tuning, operands a (an limbs) and b (bn <= an
+  // limbs, often tiny; the plain kernel calls fma() in software, so they are
+  // kept short there) of one pattern, sometimes a square, on one thread or
+  // two.
+  struct RandomProduct {
+    MultiplyTuning tuning;
+    Pattern pattern;
+    Limbs a, b;
+    bool square;
+    int threads;
+    std::string what() const {
+      return std::string(nameOf(pattern)) + ", " + describe(tuning) + ", threads " + std::to_string(threads);
+    }
+  };
+  RandomProduct randomProduct(const std::vector<int>& lanes) {
+    RandomProduct p;
+    p.tuning = randomTuning(lanes);
+    const std::size_t cap = p.tuning.lanes == 1 ? 60 : 1500;
+    const std::size_t first = 1 + random_->below(cap);
+    const std::size_t second = 1 + random_->below(random_->chance(30) ? 8 : cap);
+    const std::size_t an = std::max(first, second), bn = std::min(first, second);
+    p.pattern = static_cast<Pattern>(random_->below(5));
+    p.a = operand(an, p.pattern);
+    p.square = an == bn && random_->chance(30);
+    p.b = p.square ? p.a : operand(bn, p.pattern);
+    p.threads = 1 + static_cast<int>(random_->below(2));
+    return p;
   }
 
   // a·b (or a² when `square`) by fastMultiply against GMP.
@@ -200,13 +227,6 @@ class FastMultiply : public ::testing::Test {
 
   std::unique_ptr<velmora::testing::RandomDigits> random_;
 };
-
-std::string describe(const MultiplyTuning& t) {
-  return "lanes " + std::to_string(t.lanes) + " primes " + std::to_string(t.primes) + " bits " +
-         std::to_string(t.bits) + " branches " + std::to_string(t.branches) + " subtree 2^" +
-         std::to_string(t.log2Subtree) + " columns " + std::to_string(t.columnWidth) +
-         " piece " + std::to_string(t.crtChunk);
-}
 
 // Two threads share even the smallest products here, so that their
 // meetings between passes are tested at every size.
@@ -326,15 +346,8 @@ TEST_F(FastMultiply, MatchesGmpOnRandomProducts) {
   const int rounds = velmora::testing::longTier() ? 3000 : 150;
   const std::vector<int> lanes = kernelLanes();
   for (int round = 0; round < rounds; ++round) {
-    const MultiplyTuning tuning = randomTuning(lanes);
-    const auto [an, bn] = randomSizes(tuning);
-    const Pattern pattern = static_cast<Pattern>(random_->below(5));
-    const Limbs a = operand(an, pattern);
-    const bool square = an == bn && random_->chance(30);
-    const int threads = 1 + static_cast<int>(random_->below(2));
-    check(a, square ? a : operand(bn, pattern), square, controlOf(threads, &tuning),
-          "round " + std::to_string(round) + ", " + nameOf(pattern) + ", " + describe(tuning) +
-              ", threads " + std::to_string(threads));
+    const RandomProduct p = randomProduct(lanes);
+    check(p.a, p.b, p.square, controlOf(p.threads, &p.tuning), "round " + std::to_string(round) + ", " + p.what());
   }
 }
 
@@ -364,18 +377,15 @@ TEST_F(FastMultiply, WrappedProductsMatchGmpModuloTwoToTheNMinusOne) {
   const std::vector<int> lanes = kernelLanes();
   int wrapped = 0;
   for (int round = 0; round < rounds; ++round) {
-    const MultiplyTuning tuning = randomTuning(lanes);
-    const auto [an, bn] = randomSizes(tuning);
-    const Pattern pattern = static_cast<Pattern>(random_->below(5));
-    const Limbs a = operand(an, pattern);
-    const bool square = an == bn && random_->chance(30);
-    const Limbs b = square ? a : operand(bn, pattern);
-    const MultiplyControl control = controlOf(1 + static_cast<int>(random_->below(2)), &tuning);
+    const RandomProduct p = randomProduct(lanes);
+    const Limbs& a = p.a;
+    const Limbs& b = p.b;
+    const std::size_t an = a.size(), bn = b.size();
+    const MultiplyControl control = controlOf(p.threads, &p.tuning);
     const std::uint64_t minBits = 64 * an + random_->below(64 * bn + 64);
-    const std::uint64_t N = engine::fastWrappedBits(minBits, an, bn, square, control);
-    const std::string what = "round " + std::to_string(round) + ", " + nameOf(pattern) + ", " + describe(tuning) +
-                             ", " + std::to_string(an) + " x " + std::to_string(bn) + " limbs, N " +
-                             std::to_string(N);
+    const std::uint64_t N = engine::fastWrappedBits(minBits, an, bn, p.square, control);
+    const std::string what = "round " + std::to_string(round) + ", " + p.what() + ", " + std::to_string(an) +
+                             " x " + std::to_string(bn) + " limbs, N " + std::to_string(N);
     if (N == 0) continue;
     ASSERT_GE(N, minBits) << what;
     Limbs got(engine::fastWrappedLimbs(N), 0x5a5a5a5a);
