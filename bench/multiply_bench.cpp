@@ -51,6 +51,10 @@ void BM_FastMultiply(benchmark::State& state) {
   engine::MultiplyControl control;
   control.threads = static_cast<int>(state.range(1));
   control.scratch = &scratch;
+  // The scratch's pages faulted in before the clock starts, as the products
+  // of a long run find them: a single timed product (from 10,000,000 limbs)
+  // would count gigabytes of first touches.
+  engine::fastMultiply(r.data(), a.data(), n, b.data(), n, control);
   for (auto _ : state) {
     engine::fastMultiply(r.data(), a.data(), n, b.data(), n, control);
     benchmark::DoNotOptimize(r.data());
@@ -66,6 +70,7 @@ void BM_FastSquare(benchmark::State& state) {
   engine::MultiplyControl control;
   control.threads = static_cast<int>(state.range(1));
   control.scratch = &scratch;
+  engine::fastMultiply(r.data(), a.data(), n, a.data(), n, control);
   for (auto _ : state) {
     engine::fastMultiply(r.data(), a.data(), n, a.data(), n, control);
     benchmark::DoNotOptimize(r.data());
@@ -165,9 +170,15 @@ void BM_Crossover(benchmark::State& state) {
 const std::vector<std::int64_t> kSizes = {1000,   3000,   10000,   30000,   100000,
                                           300000, 520000, 1000000, 2000000, 5000000};
 
+// Past GMP's sizes, the transforms alone: how the time per limb grows up to
+// the products of a billion-digit root, on one thread and on two.
+const std::vector<std::int64_t> kLongSizes = {10000000, 20000000, 50000000};
+
 void sizesAndThreads(benchmark::internal::Benchmark* b) {
-  for (std::int64_t n : kSizes) {
-    for (std::int64_t threads : {1, 2}) b->Args({n, threads});
+  for (const auto* list : {&kSizes, &kLongSizes}) {
+    for (std::int64_t n : *list) {
+      for (std::int64_t threads : {1, 2}) b->Args({n, threads});
+    }
   }
 }
 

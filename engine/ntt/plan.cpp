@@ -83,7 +83,11 @@ void layOut(NttPlan& plan, int lanes, const MultiplyTuning& tuning) {
   const unsigned wanted = tuning.log2Subtree != 0 ? tuning.log2Subtree : engine::tuning().transformLog2Subtree;
   shape.log2Subtree = std::min(shape.log2Branch, std::max(wanted, minLog2Subtree));
   const std::size_t rows = static_cast<std::size_t>(shape.branches) * shape.rows();
-  std::size_t width = tuning.columnWidth != 0 ? tuning.columnWidth : engine::tuning().transformColumnBlock / rows;
+  std::size_t width = tuning.columnWidth;
+  if (width == 0) {
+    const Tuning& table = engine::tuning();
+    width = std::max(table.transformColumnBlock / rows, table.transformMinColumns);
+  }
   width = std::clamp<std::size_t>(std::bit_floor(std::max<std::size_t>(width, 1)),
                                   static_cast<std::size_t>(lanes), shape.subtreeLength());
   shape.columnWidth = width;

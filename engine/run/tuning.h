@@ -48,6 +48,13 @@ struct Tuning {
   // and the twiddles of a subtree fit the 2 MB second-level cache), and the
   // recombination in pieces of this many coefficients.
   std::size_t transformColumnBlock = std::size_t{1} << 15;
+  // But never fewer columns than this (512 bytes, eight cache lines of each
+  // row): past some 25,000,000 limbs a side a product has more than 512 rows,
+  // and blocks of 32 KB would leave each row a line or two, read from memory
+  // a line at a time. BM_FastMultiply at 50,000,000 limbs a side, AMD EPYC
+  // Zen 5 AVX-512: 7.87 s on one thread and 5.88 s on two with 16 columns,
+  // 5.42 s and 3.55 s with 64 or 128.
+  std::size_t transformMinColumns = 64;
   unsigned transformLog2Subtree = 15;
   std::size_t transformCrtChunk = std::size_t{1} << 14;
 
