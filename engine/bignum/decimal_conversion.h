@@ -31,9 +31,7 @@ class ConversionProgress {
   ConversionProgress(std::size_t total, const std::atomic<bool>* stop, const ConversionReport& report);
 
   // Throws RunCancelled once the stop reads true.
-  void checkStop() const {
-    if (stop_ != nullptr && stop_->load(std::memory_order_relaxed)) throw RunCancelled{};
-  }
+  void checkStop() const { throwIfStopped(stop_); }
   // `work` more units are done.
   void pieceDone(std::size_t work);
 

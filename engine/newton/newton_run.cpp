@@ -89,7 +89,7 @@ std::string digitsText(std::string_view lead, std::size_t zeros) {
   std::string text = platform::textWithRoom(lead.size() + zeros);
   text.assign(lead);
   for (std::size_t left = zeros; left > 0;) {
-    if (runStop != nullptr && runStop->load(std::memory_order_relaxed)) throw RunCancelled{};
+    throwIfStopped(runStop);
     const std::size_t n = std::min(left, kStretch);
     text.append(n, '0');
     left -= n;

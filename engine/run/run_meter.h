@@ -2,6 +2,7 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <exception>
 
@@ -14,6 +15,11 @@ namespace velmora::engine {
 struct RunCancelled : std::exception {
   const char* what() const noexcept override { return "the run was stopped"; }
 };
+
+// Throws RunCancelled once `stop` (none: never) reads true.
+inline void throwIfStopped(const std::atomic<bool>* stop) {
+  if (stop != nullptr && stop->load(std::memory_order_relaxed)) throw RunCancelled{};
+}
 
 class RunMeter {
  public:
@@ -28,10 +34,7 @@ class RunMeter {
   const RunControl& control() const { return control_; }
 
   // Throws RunCancelled once a stop has been asked for.
-  void check() const {
-    if (control_.cancel != nullptr && control_.cancel->load(std::memory_order_relaxed))
-      throw RunCancelled{};
-  }
+  void check() const { throwIfStopped(control_.cancel); }
 
   // Digits after the comma established and share of the work done; neither
   // goes back.
